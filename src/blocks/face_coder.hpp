@@ -1,0 +1,14 @@
+// Coding of the whole transformed picture as nine 16x16 blocks.
+#pragma once
+
+namespace ppk::core {
+
+inline constexpr int BlockSide = 16;
+inline constexpr int FaceBlocks = 9;
+
+// Codes FaceGrid into packed text over buf (625 bytes at most).
+void CompAll(char* buf) noexcept;
+// Reads packed text, clears FaceGrid and decodes the transformed picture.
+void UnCompAll(const char* buf) noexcept;
+
+}  // namespace ppk::core

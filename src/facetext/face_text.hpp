@@ -1,0 +1,15 @@
+// The hexadecimal text form of the picture.
+#pragma once
+
+namespace ppk::core {
+
+inline constexpr int FaceDigits = 576;
+inline constexpr int FaceTextLength = 1056;  // without the NUL
+
+// Reads a face text into FaceGrid, leniently; raises StatusMissingDigits with
+// fewer than 576 digits and sets StatusExcessDigits at a 577th.
+void ReadFace(char* buf) noexcept;
+// Writes FaceGrid as the canonical text: 1056 characters and a NUL.
+void WriteFace(char* buf) noexcept;
+
+}  // namespace ppk::core

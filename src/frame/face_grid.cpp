@@ -1,0 +1,7 @@
+#include "frame/face_grid.hpp"
+
+namespace ppk::core {
+
+constinit std::array<std::uint8_t, FaceCells> FaceGrid{};
+
+}  // namespace ppk::core

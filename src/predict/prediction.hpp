@@ -1,0 +1,20 @@
+// The reversible context-predictive transform of the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frame/face_grid.hpp"
+
+namespace ppk::core {
+
+// The picture as GenFace read it.
+extern std::array<std::uint8_t, FaceCells> SourceCopy;
+
+// XORs every pixel of FaceGrid, in raster order, with its prediction from
+// the earlier pixels of source (which may be FaceGrid itself).
+void ApplyPrediction(const std::uint8_t* source) noexcept;
+void GenFace() noexcept;
+void UnGenFace() noexcept;
+
+}  // namespace ppk::core
