@@ -9,7 +9,11 @@
  *
  * A host normally needs only the two entry points, pictopak() and
  * unpictopak(). The other 22 functions are the stages those two run, exported
- * so that hosts and tests can drive them one by one.
+ * so that hosts and tests can drive them one by one. A stage called on its own
+ * that meets a failure (too few digits, a full symbol stack, a number past 576
+ * base-256 digits) stops where it is and returns normally; the state stays as
+ * it was at that moment, and the big number is then unspecified until the
+ * next BigClear.
  */
 #ifndef PICTOPAK_H
 #define PICTOPAK_H
