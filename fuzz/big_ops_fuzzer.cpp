@@ -1,0 +1,10 @@
+// Runs arbitrary big-number and symbol-coding operation sequences against an
+// exact model.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_entry.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return ppk::fuzz::RunOrAbort(ppk::fuzz::CheckBigOps({data, size}));
+}
