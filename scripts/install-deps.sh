@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libstb-dev
+  libcli11-dev libstb-dev libgmp-dev
   python3 dpkg-dev file
 )
 
