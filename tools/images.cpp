@@ -1,0 +1,225 @@
+#include "images.hpp"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tool_error.hpp"
+
+namespace ppk::tool {
+
+namespace {
+
+constexpr int Side = Face::Side;
+constexpr long long MaxImagePixels = 64LL << 20;
+constexpr int FallbackThreshold = 127;  // for a picture of one grey level
+constexpr std::uint8_t Black = 0;
+constexpr std::uint8_t White = 255;
+
+using Grey = std::vector<std::uint8_t>;  // row-major, one byte a pixel
+
+struct StbFree {
+  void operator()(stbi_uc* pixels) const noexcept { stbi_image_free(pixels); }
+};
+
+[[noreturn]] void Unreadable(const std::string& name, const std::string& reason) {
+  throw ToolError(ExitFailure, name + ": unreadable image: " + reason);
+}
+
+// Decodes an image to grey, laid over white where it is transparent.
+Grey DecodeGrey(const std::string& name, std::string_view bytes, int& width, int& height) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) Unreadable(name, "too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = static_cast<int>(bytes.size());
+  int channels = 0;
+  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+    Unreadable(name, stbi_failure_reason());
+  }
+  if (static_cast<long long>(width) * height > MaxImagePixels) {
+    Unreadable(name, "more than 64 megapixels");
+  }
+  constexpr int GreyAlpha = 2;
+  const std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, GreyAlpha));
+  if (!pixels) Unreadable(name, stbi_failure_reason());
+  Grey grey(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    const int value = pixels.get()[2 * i];
+    const int alpha = pixels.get()[2 * i + 1];
+    grey[i] = static_cast<std::uint8_t>((value * alpha + White * (255 - alpha) + 127) / 255);
+  }
+  return grey;
+}
+
+// The centred square of the picture, resampled to 48x48. stb's default
+// filters are Mitchell for shrinking and Catmull-Rom for enlarging; values
+// are filtered as they stand, so a black and white picture stays close to
+// black and white.
+Grey CropAndResize(const Grey& grey, int width, int height) {
+  const int side = std::min(width, height);
+  const std::size_t start =
+      static_cast<std::size_t>((height - side) / 2) * width + (width - side) / 2;
+  Grey out(Side * Side);
+  if (side == Side) {
+    for (int row = 0; row < Side; ++row) {
+      std::copy_n(grey.begin() + start + static_cast<std::size_t>(row) * width, Side,
+                  out.begin() + row * Side);
+    }
+    return out;
+  }
+  const int done =
+      stbir_resize_uint8_generic(grey.data() + start, side, side, width, out.data(), Side, Side,
+                                 Side, 1, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                 STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+  if (done == 0) throw ToolError(ExitFailure, "cannot resample the image");
+  return out;
+}
+
+// Otsu's method: the level that splits the histogram into the two classes
+// with the largest variance between them. Levels 0 to the result form the
+// dark class.
+int OtsuThreshold(const Grey& grey) {
+  std::array<double, 256> histogram{};
+  for (const std::uint8_t value : grey) histogram[value] += 1;
+  const double total = static_cast<double>(grey.size());
+  double total_sum = 0;
+  for (int level = 0; level < 256; ++level) total_sum += level * histogram[level];
+
+  int best = FallbackThreshold;
+  double best_variance = 0;
+  double dark_count = 0;
+  double dark_sum = 0;
+  for (int level = 0; level < 255; ++level) {
+    dark_count += histogram[level];
+    dark_sum += level * histogram[level];
+    const double light_count = total - dark_count;
+    if (dark_count == 0 || light_count == 0) continue;
+    const double mean_gap = dark_sum / dark_count - (total_sum - dark_sum) / light_count;
+    const double variance = dark_count * light_count * mean_gap * mean_gap;
+    if (variance > best_variance) {
+      best_variance = variance;
+      best = level;
+    }
+  }
+  return best;
+}
+
+Face Threshold(const Grey& grey, int threshold) {
+  Face face;
+  for (int row = 0; row < Side; ++row) {
+    for (int column = 0; column < Side; ++column) {
+      face.Set(column, row, grey[row * Side + column] <= threshold);
+    }
+  }
+  return face;
+}
+
+// Floyd-Steinberg: each pixel becomes black or white, and its error is
+// passed on to the pixels not yet visited, 7/16 right, 3/16 below left,
+// 5/16 below and 1/16 below right.
+Face Dither(const Grey& grey) {
+  std::vector<float> level(grey.begin(), grey.end());
+  const auto spread = [&level](int column, int row, float error) {
+    if (column >= 0 && column < Side && row < Side) level[row * Side + column] += error;
+  };
+  Face face;
+  for (int row = 0; row < Side; ++row) {
+    for (int column = 0; column < Side; ++column) {
+      const float old_level = level[row * Side + column];
+      const bool set = old_level <= FallbackThreshold + 0.5f;
+      face.Set(column, row, set);
+      const float error = old_level - (set ? Black : White);
+      spread(column + 1, row, error * 7 / 16);
+      spread(column - 1, row + 1, error * 3 / 16);
+      spread(column, row + 1, error * 5 / 16);
+      spread(column + 1, row + 1, error * 1 / 16);
+    }
+  }
+  return face;
+}
+
+// The face scaled up, one byte a pixel: black for set, white for clear.
+Grey Rasterise(const Face& face, int scale) {
+  const int side = Side * scale;
+  Grey out(static_cast<std::size_t>(side) * side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      out[static_cast<std::size_t>(y) * side + x] = face.Get(x / scale, y / scale) ? Black : White;
+    }
+  }
+  return out;
+}
+
+std::string EncodePng(const Grey& pixels, int side) {
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, side, side, 1, pixels.data(), side) == 0) {
+    throw ToolError(ExitFailure, "cannot encode the PNG image");
+  }
+  return png;
+}
+
+// Binary PBM (P4): rows of bits, most significant first, 1 for black.
+std::string EncodePbm(const Grey& pixels, int side) {
+  std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
+  const int row_bytes = (side + 7) / 8;
+  for (int y = 0; y < side; ++y) {
+    std::string row(static_cast<std::size_t>(row_bytes), '\0');
+    for (int x = 0; x < side; ++x) {
+      if (pixels[static_cast<std::size_t>(y) * side + x] == Black) {
+        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      }
+    }
+    pbm += row;
+  }
+  return pbm;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
+  int width = 0;
+  int height = 0;
+  const Grey decoded = DecodeGrey(name, bytes, width, height);
+  Grey grey = CropAndResize(decoded, width, height);
+  if (options.invert) {
+    for (std::uint8_t& value : grey) value = static_cast<std::uint8_t>(White - value);
+  }
+  if (options.dither) return Dither(grey);
+  return Threshold(grey, options.threshold ? *options.threshold : OtsuThreshold(grey));
+}
+
+std::optional<ImageFormat> FormatOfPath(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string extension = Lower(path.substr(dot + 1));
+  if (extension == "png") return ImageFormat::Png;
+  if (extension == "pbm") return ImageFormat::Pbm;
+  return std::nullopt;
+}
+
+std::string ExportImage(const Face& face, ImageFormat format, int scale) {
+  const Grey pixels = Rasterise(face, scale);
+  const int side = Side * scale;
+  return format == ImageFormat::Png ? EncodePng(pixels, side) : EncodePbm(pixels, side);
+}
+
+}  // namespace ppk::tool
