@@ -16,9 +16,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/include/pictopak.hpp)
 endif()
 if(TARGET pictopak_tool)
   install(TARGETS pictopak_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/pictopak.1)
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/pictopak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/docs/pictopak.1.in ${PROJECT_BINARY_DIR}/pictopak.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pictopak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # ---- CMake package: find_package(pictopak CONFIG) --------------------------

@@ -74,7 +74,8 @@ check_tool() {
   [[ $HAS_TOOL == 1 ]] || return 0
   local tool=$PREFIX/$BINDIR/pictopak
   [[ -x $tool ]] || fail "pictopak tool not installed"
-  [[ -f $PREFIX/$MANDIR/man1/pictopak.1 ]] || fail "manual page not installed"
+  grep -q "^\.TH PICTOPAK 1 .*\"pictopak $VERSION\"" "$PREFIX/$MANDIR/man1/pictopak.1" ||
+    fail "manual page not installed, or not of version $VERSION"
   LD_LIBRARY_PATH=$PREFIX/$LIBDIR "$tool" --version | grep -qw "$VERSION" ||
     fail "pictopak --version does not report $VERSION"
 }
