@@ -9,6 +9,7 @@
 
 #include "big_ops.hpp"
 #include "bignum/big_number.hpp"
+#include "frame/failure.hpp"
 #include "pictopak.h"
 #include "symbols/models.hpp"
 
@@ -307,6 +308,17 @@ Finding NumberFinding(const ModelNumber& model) {
   return std::nullopt;
 }
 
+// A direct call that fails returns normally and leaves StatusOverflow in the
+// process-wide status; it must do so exactly when the model overflows.
+Finding OverflowFinding(bool fits) {
+  const bool raised = core::Status == StatusOverflow;
+  core::Status = StatusOk;
+  if (raised == !fits) {
+    return std::nullopt;
+  }
+  return raised ? "StatusOverflow for a result that fits" : "no StatusOverflow past the capacity";
+}
+
 // Reads the operation byte code; bytes past the end read as 0.
 class OpReader {
  public:
@@ -390,6 +402,9 @@ Finding RunBigOp(OpReader& code, ModelNumber& model, bool& fits) {
       for (int i = 0; i < times && fits; ++i) {
         fits = model.Mul(value);
         BigMul(value);
+        if (Finding finding = OverflowFinding(fits)) {
+          return finding;
+        }
       }
       return std::nullopt;
     }
@@ -520,9 +535,13 @@ Finding CheckBigOps(std::span<const std::uint8_t> input) {
   OpReader code(input);
   ModelNumber model;
   BigClear();
+  core::Status = StatusOk;
   for (int step = 0; !code.AtEnd(); ++step) {
     bool fits = true;
     Finding finding = RunBigOp(code, model, fits);
+    if (!finding) {
+      finding = OverflowFinding(fits);
+    }
     if (!fits) {
       // The number is undefined after an overflow until it is cleared.
       BigClear();

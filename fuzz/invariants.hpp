@@ -41,7 +41,9 @@ Finding CheckPack(std::span<const std::uint8_t> input);
 
 // Decodes the bytes as a sequence of big-number and symbol-coding operations
 // (see big_ops.hpp), runs them through the C interface and compares the
-// number after every operation with an exact arbitrary-precision model.
+// number after every operation with an exact arbitrary-precision model; a
+// call must leave StatusOverflow in the process-wide status exactly when the
+// model overflows.
 Finding CheckBigOps(std::span<const std::uint8_t> input);
 
 // The layout BigWrite gives the digits: a blank, up to 71 digits, then lines
