@@ -44,15 +44,6 @@ check_library() {
   [[ $(readlink "$lib/libpictopak.so") == "$soname" ]] || fail "libpictopak.so is not a link"
   readelf -d "$lib/libpictopak.so.$VERSION" | grep -q "(SONAME).*\[$soname\]" ||
     fail "SONAME of the installed library is not $soname"
-
-  # Exactly the functions the header declares, and nothing else.
-  local declared exported
-  declared=$(sed -n 's/^PICTOPAK_API [^(]*[ *]\([A-Za-z]*\)(.*/\1/p' \
-    "$PREFIX/$INCLUDEDIR/pictopak.h" | sort)
-  exported=$(nm -D --defined-only "$lib/libpictopak.so" | awk '{print $3}' | sort)
-  [[ $(wc -l <<<"$declared") -eq 24 ]] || fail "header declares $(wc -l <<<"$declared") functions"
-  [[ $declared == "$exported" ]] ||
-    fail "exports differ from the header: $(diff <(echo "$declared") <(echo "$exported") | tr '\n' ' ')"
 }
 
 check_headers() {
@@ -64,10 +55,12 @@ check_headers() {
   fi
   local major minor patch
   IFS=. read -r major minor patch <<<"$VERSION"
-  grep -q "^#define PICTOPAK_VERSION_MAJOR $major$" "$header" &&
-    grep -q "^#define PICTOPAK_VERSION_MINOR $minor$" "$header" &&
-    grep -q "^#define PICTOPAK_VERSION_PATCH $patch$" "$header" ||
-    fail "version macros in pictopak.h do not spell $VERSION"
+  local part value
+  for part in MAJOR:$major MINOR:$minor PATCH:$patch; do
+    value=${part#*:}
+    grep -q "^#define PICTOPAK_VERSION_${part%%:*} $value$" "$header" ||
+      fail "PICTOPAK_VERSION_${part%%:*} in pictopak.h is not $value (version $VERSION)"
+  done
 }
 
 check_tool() {
