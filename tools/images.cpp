@@ -34,8 +34,56 @@ struct StbFree {
   throw ToolError(ExitFailure, name + ": unreadable image: " + reason);
 }
 
+// Reads the next number of a netpbm header, skipping blanks and comments.
+std::optional<long long> PbmNumber(std::string_view bytes, std::size_t& at) {
+  while (at < bytes.size()) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  long long value = 0;
+  const std::size_t start = at;
+  while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) &&
+         value <= MaxImagePixels) {
+    value = value * 10 + (bytes[at++] - '0');
+  }
+  if (at == start) return std::nullopt;
+  return value;
+}
+
+// Binary PBM (P4), which the export command writes and stb_image does not
+// read: 1 bits are black.
+Grey DecodePbm(const std::string& name, std::string_view bytes, int& width, int& height) {
+  std::size_t at = 2;
+  const std::optional<long long> columns = PbmNumber(bytes, at);
+  const std::optional<long long> rows = PbmNumber(bytes, at);
+  if (!columns || !rows || *columns == 0 || *rows == 0 || at >= bytes.size() ||
+      !std::isspace(static_cast<unsigned char>(bytes[at]))) {
+    Unreadable(name, "bad PBM header");
+  }
+  if (*columns * *rows > MaxImagePixels) Unreadable(name, "more than 64 megapixels");
+  width = static_cast<int>(*columns);
+  height = static_cast<int>(*rows);
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::string_view bits = bytes.substr(at + 1);
+  if (bits.size() < row_bytes * height) Unreadable(name, "PBM data cut short");
+  Grey grey(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto byte = static_cast<unsigned char>(bits[y * row_bytes + x / 8]);
+      grey[static_cast<std::size_t>(y) * width + x] = (byte & (0x80 >> (x % 8))) ? Black : White;
+    }
+  }
+  return grey;
+}
+
 // Decodes an image to grey, laid over white where it is transparent.
 Grey DecodeGrey(const std::string& name, std::string_view bytes, int& width, int& height) {
+  if (bytes.substr(0, 2) == "P4") return DecodePbm(name, bytes, width, height);
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) Unreadable(name, "too large");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());

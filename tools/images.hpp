@@ -15,7 +15,7 @@ struct ImportOptions {
   bool invert = false;           // light parts become set instead of dark ones
 };
 
-// Makes a face of any image that stb_image reads: the centred square of it,
+// Makes a face of any image that stb_image reads, or a binary PBM: the centred square of it,
 // resampled to 48x48, in grey, then a threshold or dithering. Dark becomes
 // set. Fails with ExitFailure on an unreadable or oversized image.
 Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options);
