@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "pictopak.hpp"
@@ -182,6 +183,10 @@ TEST(CppFace, FromTextReadsAsLenientlyAsTheLibrary) {
   ASSERT_FALSE(overflow.has_value());
   EXPECT_EQ(overflow.error().status(), ppk::Status::Overflow);
 }
+
+#if defined(__cpp_lib_expected) && __cpp_lib_expected >= 202202L
+static_assert(std::is_same_v<ppk::Result<int>, std::expected<int, ppk::Error>>);
+#endif
 
 TEST(CppResult, ErrorsAndAccess) {
   const auto failed = ppk::Unpack(Repeat("~", 800));
