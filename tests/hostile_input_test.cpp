@@ -1,10 +1,16 @@
 // Hostile input: texts no well-behaved caller would send, each given to both
-// entry points through the C interface and the C++ interface. None may crash
+// entry points through the C interface, the C++ interface and the pictopak
+// tool's encode and decode commands. None may crash
 // or touch memory outside its buffer (the buffers are heap blocks of exactly
 // the size the interface asks for, so AddressSanitizer builds catch that), and
 // each gets the status the text defines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,5 +178,77 @@ TEST(HostileInput, EveryByteBetweenPackedDigits) {
     EXPECT_EQ(ppk::fuzz::CheckUnpack(Bytes(text)), std::nullopt);
   }
 }
+
+#ifdef PICTOPAK_TOOL_PATH
+
+struct ToolRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Runs the tool with the input on its standard input.
+ToolRun RunTool(const std::string& command, const std::string& input) {
+  const std::filesystem::path dir = testing::TempDir();
+  const std::filesystem::path in = dir / "hostile-in", out = dir / "hostile-out",
+                              err = dir / "hostile-err";
+  std::ofstream(in, std::ios::binary)
+      .write(input.data(), static_cast<std::streamsize>(input.size()));
+  const std::string line = std::string("'") + PICTOPAK_TOOL_PATH + "' " + command + " < '" +
+                           in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+  const int status = std::system(line.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+bool IsOneLine(const std::string& text) {
+  return text.rfind("pictopak: ", 0) == 0 && text.find('\n') == text.size() - 1;
+}
+
+TEST(HostileInput, ToolGivesTheDefinedExitCodeAndOneLine) {
+  ASSERT_TRUE(std::filesystem::exists(PICTOPAK_TOOL_PATH)) << "build the tool first";
+  for (const HostileInput& input : HostileInputs()) {
+    SCOPED_TRACE(input.name);
+    // The tool reads NULs as skipped characters, as the C++ interface does.
+    std::string readable = input.bytes;
+    std::erase(readable, '\0');
+    const ToolRun encoded = RunTool("encode", input.bytes);
+    if (input.packStatus == StatusMissingDigits) {
+      EXPECT_EQ(encoded.exitCode, 1);
+      EXPECT_TRUE(IsOneLine(encoded.err)) << encoded.err;
+      EXPECT_EQ(encoded.out, "");
+    } else {
+      EXPECT_EQ(encoded.exitCode, 0);
+      EXPECT_EQ(encoded.out, Pack(readable).text);
+      EXPECT_EQ(encoded.err.empty(), input.packStatus == StatusOk) << encoded.err;
+    }
+    const ToolRun decoded = RunTool("decode", input.bytes);
+    if (input.unpackStatus == StatusOverflow) {
+      EXPECT_EQ(decoded.exitCode, 1);
+      EXPECT_TRUE(IsOneLine(decoded.err)) << decoded.err;
+    } else {
+      EXPECT_EQ(decoded.exitCode, 0);
+      EXPECT_EQ(decoded.out, Unpack(readable).text);
+      EXPECT_EQ(decoded.err, "");
+    }
+  }
+}
+
+TEST(HostileInput, ToolRefusesMoreThanOneMiB) {
+  ASSERT_TRUE(std::filesystem::exists(PICTOPAK_TOOL_PATH)) << "build the tool first";
+  const std::string tooLong(MiB + 1, ' ');
+  for (const char* command : {"encode", "decode", "show"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = RunTool(command, tooLong);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(IsOneLine(run.err)) << run.err;
+  }
+}
+
+#endif  // PICTOPAK_TOOL_PATH
 
 }  // namespace
