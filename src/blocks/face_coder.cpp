@@ -18,10 +18,13 @@ constexpr std::array<int, FaceBlocks> BlockOrigins{0, 16, 32, 768, 784, 800, 153
 
 }  // namespace
 
-void CompAll(char* buf) noexcept {
+void ProduceSymbols() noexcept {
   for (const int origin : BlockOrigins) {
     Compress(FaceGrid.data() + origin, BlockSide, BlockSide, 0);
   }
+}
+
+void CodeSymbolStack() noexcept {
   BigClear();
   // From the top down: the first symbol produced ends up lowest, where the
   // decoder meets it first.
@@ -29,16 +32,25 @@ void CompAll(char* buf) noexcept {
     --SymbolCount;
     core::BigPush(SymbolStack[static_cast<std::size_t>(SymbolCount)]);
   }
+}
+
+void DecodeBlocks() noexcept {
+  std::fill(FaceGrid.begin(), FaceGrid.end(), std::uint8_t{0});
+  for (const int origin : BlockOrigins) {
+    UnCompress(FaceGrid.data() + origin, BlockSide, BlockSide, 0);
+  }
+}
+
+void CompAll(char* buf) noexcept {
+  ProduceSymbols();
+  CodeSymbolStack();
   BigWrite(buf);
 }
 
 void UnCompAll(const char* buf) noexcept {
   BigClear();
   BigRead(buf);
-  std::fill(FaceGrid.begin(), FaceGrid.end(), std::uint8_t{0});
-  for (const int origin : BlockOrigins) {
-    UnCompress(FaceGrid.data() + origin, BlockSide, BlockSide, 0);
-  }
+  DecodeBlocks();
 }
 
 }  // namespace ppk::core
