@@ -1,0 +1,295 @@
+// The library against the straightforward form in tests/reference, on random
+// inputs: every stage and both entry points must leave the same results, the
+// same buffer and the same state, cell for cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bignum/big_number.hpp"
+#include "frame/face_grid.hpp"
+#include "frame/failure.hpp"
+#include "pictopak.h"
+#include "predict/prediction.hpp"
+#include "reference/reference.hpp"
+#include "symbols/models.hpp"
+#include "symbols/symbol_coder.hpp"
+
+namespace {
+
+namespace core = ppk::core;
+namespace ref = ppk::reference;
+using ref::Ref;
+
+class Equivalence : public ::testing::Test {
+ protected:
+  std::mt19937_64 rng{0x5eed};
+
+  int Below(int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); }
+  bool Chance(double p) { return static_cast<double>(rng() >> 11) * 0x1p-53 < p; }
+
+  // A number of the given length with its top cell non-zero, and garbage in
+  // the cells above it (which carry no meaning, and must not be read).
+  void SetNumber(int cells) {
+    core::BigNumber.wordCount = cells;
+    for (int k = 0; k < core::BigWords; ++k) {
+      core::BigNumber.words[static_cast<std::size_t>(k)] =
+          static_cast<std::uint16_t>(k < cells ? Below(256) : rng());
+    }
+    if (cells > 0) {
+      core::BigNumber.words[static_cast<std::size_t>(cells - 1)] =
+          static_cast<std::uint16_t>(1 + Below(255));
+    }
+    SyncNumber();
+  }
+  void SyncNumber() {
+    Ref.number.wordCount = core::BigNumber.wordCount;
+    Ref.number.words = core::BigNumber.words;
+  }
+  void ExpectSameNumber() {
+    ASSERT_EQ(core::BigNumber.wordCount, Ref.number.wordCount);
+    EXPECT_EQ(core::BigNumber.words, Ref.number.words);
+  }
+
+  // A picture of random density, or of random 2x2, 4x4 or 8x8 tiles, so
+  // that every kind of block turns up at every level.
+  void SetGrid(bool anyByte = false) {
+    const int mode = Below(3);
+    const double density = Chance(0.5) ? 0.5 : static_cast<double>(Below(101)) / 100;
+    const int tile = 2 << Below(3);
+    std::vector<double> tileDensity(2304);
+    for (auto& d : tileDensity) d = static_cast<double>(Below(5)) / 4;
+    for (int p = 0; p < core::FaceCells; ++p) {
+      const int x = p % 48, y = p / 48;
+      const double d =
+          mode == 0 ? density : tileDensity[static_cast<std::size_t>((y / tile) * 48 + x / tile)];
+      std::uint8_t v = Chance(d) ? 1 : 0;
+      if (anyByte && v != 0 && Chance(0.3)) v = static_cast<std::uint8_t>(1 + Below(255));
+      core::FaceGrid[static_cast<std::size_t>(p)] = v;
+    }
+    Ref.faceGrid = core::FaceGrid;
+  }
+
+  // A record of either model; of range 0 too, if asked for, which only
+  // direct RevPush calls can stack.
+  const Probability* RandomRecord(bool zeroRanges) {
+    if (zeroRanges && Chance(0.05))
+      return Chance(0.5) ? &core::LevelModel[10] : &core::GreyModel[0];
+    const int i = Below(26);
+    if (i < 11) return &core::LevelModel[static_cast<std::size_t>(i < 10 ? i : 11)];
+    return &core::GreyModel[static_cast<std::size_t>(i - 10)];
+  }
+
+  // The same stack entries in both, the same garbage above them.
+  void SetStack(int count, bool zeroRanges) {
+    for (int k = 0; k < core::StackSlots; ++k) {
+      core::SymbolStack[static_cast<std::size_t>(k)] = RandomRecord(zeroRanges);
+    }
+    core::SymbolCount = count;
+    Ref.symbolStack = core::SymbolStack;
+    Ref.symbolCount = count;
+  }
+  void ExpectSameStack() {
+    ASSERT_EQ(core::SymbolCount, Ref.symbolCount);
+    EXPECT_TRUE(
+        std::equal(core::SymbolStack.begin(), core::SymbolStack.end(), Ref.symbolStack.begin()));
+  }
+
+  std::string RandomPackedText(int digits) {
+    std::string text;
+    for (int i = 0; i < digits; ++i) {
+      if (Chance(0.05)) text += static_cast<char>(Chance(0.5) ? 1 + Below(32) : 127 + Below(129));
+      text += static_cast<char>(33 + (Chance(0.3) ? 93 : Below(94)));
+    }
+    return text;
+  }
+};
+
+// Runs a direct call of an export and returns the failure it raised, if any.
+template <class Call>
+std::int32_t StatusOf(Call call) {
+  core::Status = StatusOk;
+  call();
+  return core::Status;
+}
+
+std::string Buffer(const std::string& text, std::size_t size = 2048) {
+  std::string buf = text;
+  buf.resize(std::max(size, text.size() + 1), '\0');
+  return buf;
+}
+
+TEST_F(Equivalence, BigReadGivesTheSameNumberAndOverflow) {
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const int start = Chance(0.5) ? 0 : Below(577);
+    SetNumber(start);
+    // Around 703 digits the text stops fitting; shorter ones fit from zero.
+    const int digits = Chance(0.3) ? 690 + Below(30) : Below(720);
+    const std::string text =
+        Chance(0.05) ? std::string(703 + Below(2), '~') : RandomPackedText(digits);
+    const std::int32_t status = StatusOf([&] { BigRead(text.c_str()); });
+    const std::int32_t expected = ref::BigRead(text.c_str());
+    // What BigRead leaves after an overflow is not specified.
+    if (expected == StatusOverflow) {
+      EXPECT_EQ(status, StatusOverflow);
+    } else {
+      EXPECT_NE(status, StatusOverflow);
+      ExpectSameNumber();
+    }
+  }
+}
+
+TEST_F(Equivalence, BigWriteGivesTheSameTextAndLeavesZero) {
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    SetNumber(trial < 577 ? trial : Below(577));
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    BigWrite(buf.data());
+    ref::BigWrite(expected.data());
+    EXPECT_EQ(buf, expected);
+    ExpectSameNumber();
+  }
+}
+
+TEST_F(Equivalence, CompAllGivesTheSameText) {
+  for (int trial = 0; trial < 1500; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    SetStack(0, false);
+    SetNumber(Below(577));
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    EXPECT_EQ(StatusOf([&] { CompAll(buf.data()); }), StatusOk);
+    EXPECT_EQ(ref::CompAll(expected.data()), StatusOk);
+    EXPECT_EQ(buf, expected);
+    ExpectSameStack();
+    ExpectSameNumber();
+  }
+}
+
+// Entries that direct RevPush calls left on the stack are coded beneath the
+// picture's symbols, records of range 0 among them. Enough of them fill the
+// stack, or make the number too long for BigPush; the failure must come at
+// the same entry.
+TEST_F(Equivalence, CompAllOnAFilledStackFailsAtTheSameEntry) {
+  int stackFull = 0, numberFull = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    const int filled = trial % 4 == 0 ? 4607 - Below(1200) : Below(4607);
+    SetStack(filled, true);
+    SetNumber(Below(577));
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    const std::int32_t status = StatusOf([&] { CompAll(buf.data()); });
+    ASSERT_EQ(status, ref::CompAll(expected.data()));
+    ExpectSameStack();
+    if (status == StatusOk) {
+      EXPECT_EQ(buf, expected);
+      ExpectSameNumber();
+    } else {
+      ++(core::SymbolCount == core::StackLimit ? stackFull : numberFull);
+    }
+  }
+  // Both failures came up.
+  EXPECT_GT(stackFull, 0);
+  EXPECT_GT(numberFull, 0);
+}
+
+TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
+  for (int trial = 0; trial < 1500; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string text;
+    if (Chance(0.5)) {
+      // A text the encoder wrote, of a random picture.
+      SetGrid();
+      SetStack(0, false);
+      text = Buffer("", 800);
+      CompAll(text.data());
+      text = text.c_str();
+    } else {
+      text = RandomPackedText(Chance(0.2) ? 700 + Below(8) : Below(700));
+    }
+    SetNumber(Below(577));
+    SetGrid();
+    const std::int32_t status = StatusOf([&] { UnCompAll(text.c_str()); });
+    ASSERT_EQ(status, ref::UnCompAll(text.c_str()));
+    if (status == StatusOk) {
+      EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+      ExpectSameNumber();
+    }
+  }
+}
+
+TEST_F(Equivalence, PredictionGivesTheSamePicture) {
+  for (int trial = 0; trial < 2000; ++trial) {
+    SCOPED_TRACE(trial);
+    // Any non-zero byte counts as set; the transform flips only bit 0.
+    SetGrid(trial % 2 == 1);
+    if (trial % 4 < 2) {
+      GenFace();
+      ref::GenFace();
+      EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+    } else {
+      UnGenFace();
+      ref::UnGenFace();
+    }
+    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+  }
+}
+
+TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
+  const std::string alphabet = "0123456789abcdefABCDEFxXxX,, \n\tg{}";
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string text;
+    const int length = trial % 3 == 0 ? 1056 : 560 + Below(700);
+    for (int i = 0; i < length; ++i) {
+      text += Chance(0.02)
+                  ? static_cast<char>(128 + Below(128))
+                  : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+    }
+    SetGrid();
+    std::string buf = Buffer(text), expected = Buffer(text);
+    const std::int32_t status = StatusOf([&] { ReadFace(buf.data()); });
+    EXPECT_EQ(status, ref::ReadFace(expected.data()));
+    EXPECT_EQ(buf, expected);
+    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+  }
+}
+
+TEST_F(Equivalence, WriteFaceGivesTheSameText) {
+  for (int trial = 0; trial < 500; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid(true);
+    std::string buf = Buffer("", 1100), expected = Buffer("", 1100);
+    WriteFace(buf.data());
+    ref::WriteFace(expected.data());
+    EXPECT_EQ(buf, expected);
+  }
+}
+
+TEST_F(Equivalence, EntryPointsGiveTheSameTexts) {
+  for (int trial = 0; trial < 800; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    std::string face = Buffer("", 1100);
+    WriteFace(face.data());
+    face = face.c_str();
+    std::string buf = Buffer(face), expected = Buffer(face);
+    EXPECT_EQ(pictopak(buf.data()), StatusOk);
+    EXPECT_EQ(ref::Pack(expected.data()), StatusOk);
+    ASSERT_EQ(buf, expected);
+    const std::string packed = buf.c_str();
+    buf = Buffer(packed);
+    expected = Buffer(packed);
+    EXPECT_EQ(unpictopak(buf.data()), StatusOk);
+    EXPECT_EQ(ref::Unpack(expected.data()), StatusOk);
+    EXPECT_EQ(buf, expected);
+    EXPECT_EQ(std::string(buf.c_str()), face);
+  }
+}
+
+}  // namespace
