@@ -402,7 +402,8 @@ Finding RunBigOp(OpReader& code, ModelNumber& model, bool& fits) {
       for (int i = 0; i < times && fits; ++i) {
         fits = model.Mul(value);
         BigMul(value);
-        if (Finding finding = OverflowFinding(fits)) {
+        // The caller checks the status of the last multiplication.
+        if (Finding finding = fits ? OverflowFinding(true) : std::nullopt) {
           return finding;
         }
       }
