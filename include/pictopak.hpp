@@ -236,7 +236,7 @@ inline Unexpected Failure(std::int32_t status) noexcept {
 
 // Packs a face text: 576 hexadecimal digits, read as leniently as pictopak()
 // reads them. Fails with Status::MissingDigits.
-inline Result<Packed> Pack(std::string_view face_text) {
+[[nodiscard]] inline Result<Packed> Pack(std::string_view face_text) {
   std::string buf = detail::MakeBuffer(face_text, PICTOPAK_PACKED_MAX);
   const std::int32_t status = WithLibraryLock([&buf] { return ::pictopak(buf.data()); });
   if (status < 0) return detail::Failure(status);
@@ -246,7 +246,7 @@ inline Result<Packed> Pack(std::string_view face_text) {
 
 // Unpacks a packed text into the canonical face text: 48 lines of
 // "0xHHHH,0xHHHH,0xHHHH," and a newline. Fails with Status::Overflow.
-inline Result<std::string> Unpack(std::string_view packed_text) {
+[[nodiscard]] inline Result<std::string> Unpack(std::string_view packed_text) {
   std::string buf = detail::MakeBuffer(packed_text, PICTOPAK_FACE_TEXT_SIZE);
   const std::int32_t status = WithLibraryLock([&buf] { return ::unpictopak(buf.data()); });
   if (status < 0) return detail::Failure(status);
@@ -284,14 +284,14 @@ class Face {
 
   // Reads a face text with the library's own reader, so it accepts exactly
   // what Pack() accepts. Fails with Status::MissingDigits.
-  static Result<ParsedFace> FromText(std::string_view face_text);
+  [[nodiscard]] static Result<ParsedFace> FromText(std::string_view face_text);
 
   // The packed text of the face. Cannot fail: the canonical text always has
   // its 576 digits.
   std::string ToPacked() const { return Pack(ToText()).value().text; }
 
   // Unpacks a packed text. Fails with Status::Overflow.
-  static Result<Face> FromPacked(std::string_view packed_text);
+  [[nodiscard]] static Result<Face> FromPacked(std::string_view packed_text);
 
  private:
   static constexpr int GroupsPerRow = 3;

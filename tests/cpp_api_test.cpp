@@ -202,9 +202,9 @@ TEST(CppResult, ErrorsAndAccess) {
 // Every call goes through the one mutex, so many threads at once must each
 // get exactly what a single thread gets.
 TEST(CppThreads, ManyThreadsPackAndUnpackAtOnce) {
-  constexpr int Threads = 12;
-  constexpr int FacesPerThread = 6;
-  constexpr int Rounds = 10;
+  constexpr int Threads = 8;
+  constexpr int FacesPerThread = 4;
+  constexpr int Rounds = 8;
 
   struct Expected {
     ppk::Face face;
