@@ -6,6 +6,7 @@
 // each gets the status the text defines.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -192,17 +193,21 @@ std::string Slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// Runs the tool with the input on its standard input.
+// Runs the tool with the input on its standard input. The files are named
+// after the process, as ctest runs the tests side by side.
 ToolRun RunTool(const std::string& command, const std::string& input) {
+  const std::string stem = "hostile-" + std::to_string(getpid());
   const std::filesystem::path dir = testing::TempDir();
-  const std::filesystem::path in = dir / "hostile-in", out = dir / "hostile-out",
-                              err = dir / "hostile-err";
+  const std::filesystem::path in = dir / (stem + ".in"), out = dir / (stem + ".out"),
+                              err = dir / (stem + ".err");
   std::ofstream(in, std::ios::binary)
       .write(input.data(), static_cast<std::streamsize>(input.size()));
   const std::string line = std::string("'") + PICTOPAK_TOOL_PATH + "' " + command + " < '" +
                            in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
   const int status = std::system(line.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  for (const auto& file : {in, out, err}) std::filesystem::remove(file);
+  return run;
 }
 
 bool IsOneLine(const std::string& text) {
