@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "bignum/big_number.hpp"
+#include "bignum/limbs.hpp"
+#include "frame/failure.hpp"
+#include "pictopak.h"
 
 namespace ppk::core {
 
@@ -15,24 +18,74 @@ namespace {
 // sized for the largest.
 constinit std::array<char, MaxPrintDigits> DigitScratch{};
 
+// Nine base-94 digits make one step: 94^9 < 2^64.
+constexpr int GroupDigits = 9;
+
+constexpr std::array<std::uint64_t, GroupDigits + 1> PowersOf94 = [] {
+  std::array<std::uint64_t, GroupDigits + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= GroupDigits; ++i) powers[i] = powers[i - 1] * PrintRadix;
+  return powers;
+}();
+
+constexpr Divisor GroupDivisor{PowersOf94[GroupDigits]};
+
 }  // namespace
 
-void BigRead(const char* buf) noexcept {
+// Digit by digit the number becomes N * 94 + digit, which overflows exactly
+// when the value reaches 256^576. Nine digits at once make the same value,
+// N * 94^9 + (the nine digits as one number), with one pass over the limbs
+// instead of nine over the cells. No value on the way ever decreases, so
+// the running value reaches 256^576 at some digit exactly when it does at
+// the end of that digit's group: both forms fail on the same texts. Where the
+// digit form stops within the group does not matter, since what the number
+// holds after a failure is left open.
+bool ReadRadix94(Limbs& n, const char* buf) noexcept {
+  std::uint64_t group = 0;
+  int digits = 0;
   for (const char* p = buf; *p != '\0'; ++p) {
     const int k = static_cast<signed char>(*p);
     if (k >= FirstPrintable && k <= LastPrintable) {
-      BigMul(PrintRadix);
-      BigAdd(static_cast<std::uint16_t>(k - FirstPrintable));
+      group = group * PrintRadix + static_cast<std::uint64_t>(k - FirstPrintable);
+      if (++digits == GroupDigits) {
+        if (!MulAdd(n, PowersOf94[GroupDigits], group)) return false;
+        group = 0;
+        digits = 0;
+      }
     }
   }
+  return digits == 0 || MulAdd(n, PowersOf94[static_cast<std::size_t>(digits)], group);
 }
 
-void BigWrite(char* buf) noexcept {
+void BigRead(const char* buf) noexcept {
+  Limbs n;
+  LoadLimbs(n);
+  if (!ReadRadix94(n, buf)) RaiseFailure(StatusOverflow);
+  // BigRead never shortens the number, so like the digit form this writes
+  // no cell above the new length.
+  StoreLimbs(n);
+}
+
+// Dividing by 94^9 gives nine base-94 digits per pass, the same digits the
+// division by 94 gives one at a time: the remainder is the low nine digits,
+// leading zeros included, except for the last, most significant group, which
+// is written without them.
+void WriteRadix94(Limbs& n, char* buf) noexcept {
   int digits = 0;
-  while (BigNumber.wordCount > 0) {
-    std::uint16_t r = 0;
-    BigDiv(PrintRadix, &r);
-    DigitScratch[digits++] = static_cast<char>(r + FirstPrintable);
+  while (n.count > 0) {
+    std::uint64_t group = DivRem(n, GroupDivisor);
+    if (n.count > 0) {
+      for (int i = 0; i < GroupDigits; ++i) {
+        DigitScratch[static_cast<std::size_t>(digits++)] =
+            static_cast<char>(group % PrintRadix + FirstPrintable);
+        group /= PrintRadix;
+      }
+    } else {
+      for (; group != 0; group /= PrintRadix) {
+        DigitScratch[static_cast<std::size_t>(digits++)] =
+            static_cast<char>(group % PrintRadix + FirstPrintable);
+      }
+    }
   }
   char* out = buf;
   int column = FirstLineOffset;
@@ -41,7 +94,7 @@ void BigWrite(char* buf) noexcept {
     if (column == 0) {
       *out++ = ' ';
     }
-    *out++ = DigitScratch[--digits];
+    *out++ = DigitScratch[static_cast<std::size_t>(--digits)];
     if (++column == LineColumns) {
       *out++ = '\n';
       column = 0;
@@ -51,6 +104,15 @@ void BigWrite(char* buf) noexcept {
     *out++ = '\n';
   }
   *out = '\0';
+}
+
+void BigWrite(char* buf) noexcept {
+  Limbs n;
+  LoadLimbs(n);
+  WriteRadix94(n, buf);
+  // Division by division, the cells of the number all end at 0.
+  ZeroCells(0, BigNumber.wordCount);
+  BigNumber.wordCount = 0;
 }
 
 }  // namespace ppk::core

@@ -1,0 +1,169 @@
+// The big number as 64-bit limbs, eight base-256 digits to a limb, for the
+// passes that handle many digits per step. BigNumber's cells stay the one
+// data model: a fast operation loads them into limbs on its own stack, works
+// there, and stores the result back before it returns.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "bignum/big_number.hpp"
+
+namespace ppk::core {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// 576 cells are exactly 72 limbs.
+inline constexpr int LimbCapacity = BigWords / 8;
+
+struct Limbs {
+  // Significant limbs; the top one is non-zero. Limbs at and above it carry
+  // no meaning.
+  int count = 0;
+  // One spare limb above the capacity, for a carry that is then refused.
+  std::array<std::uint64_t, LimbCapacity + 1> limb;
+};
+
+// Base-256 digits of the number: its cell count in BigNumber.
+inline int ByteLength(const Limbs& n) noexcept {
+  if (n.count == 0) return 0;
+  const int topBits = 64 - std::countl_zero(n.limb[static_cast<std::size_t>(n.count - 1)]);
+  return 8 * (n.count - 1) + (topBits + 7) / 8;
+}
+
+inline void LoadLimbs(Limbs& n) noexcept {
+  const int cells = BigNumber.wordCount;
+  n.count = (cells + 7) / 8;
+  for (int i = 0; i < n.count; ++i) {
+    std::uint64_t limb = 0;
+    const int top = cells - 8 * i < 8 ? cells - 8 * i : 8;
+    for (int j = 0; j < top; ++j) {
+      limb |= static_cast<std::uint64_t>(BigNumber.words[static_cast<std::size_t>(8 * i + j)])
+              << (8 * j);
+    }
+    n.limb[static_cast<std::size_t>(i)] = limb;
+  }
+}
+
+// Writes the number into the cells below its length and sets wordCount; the
+// cells above are left as they are. Returns the length.
+inline int StoreLimbs(const Limbs& n) noexcept {
+  const int cells = ByteLength(n);
+  for (int k = 0; k < cells; ++k) {
+    BigNumber.words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(
+        (n.limb[static_cast<std::size_t>(k / 8)] >> (8 * (k % 8))) & 0xFF);
+  }
+  BigNumber.wordCount = cells;
+  return cells;
+}
+
+inline void ZeroCells(int from, int to) noexcept {
+  for (int k = from; k < to; ++k) BigNumber.words[static_cast<std::size_t>(k)] = 0;
+}
+
+// n = n * m + a. Returns false, with n unspecified, when the result needs
+// more than the 72 limbs (256^576 or more).
+inline bool MulAdd(Limbs& n, std::uint64_t m, std::uint64_t a) noexcept {
+  std::uint64_t carry = a;
+  for (int i = 0; i < n.count; ++i) {
+    const Wide p = static_cast<Wide>(n.limb[static_cast<std::size_t>(i)]) * m + carry;
+    n.limb[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+  if (carry != 0) {
+    if (n.count == LimbCapacity) return false;
+    n.limb[static_cast<std::size_t>(n.count++)] = carry;
+  }
+  return true;
+}
+
+// n = n * 256^k + low, for 1 <= k <= 8 and low < 256^k. The caller keeps
+// the result within 72 limbs.
+inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
+  auto& limb = n.limb;
+  if (k == 8) {
+    for (int i = n.count; i > 0; --i)
+      limb[static_cast<std::size_t>(i)] = limb[static_cast<std::size_t>(i - 1)];
+    limb[0] = low;
+    if (n.count > 0 || low != 0) ++n.count;
+    return;
+  }
+  if (n.count == 0) {
+    limb[0] = low;
+    n.count = low != 0 ? 1 : 0;
+    return;
+  }
+  const int bits = 8 * k;
+  const std::uint64_t carry = limb[static_cast<std::size_t>(n.count - 1)] >> (64 - bits);
+  for (int i = n.count - 1; i > 0; --i) {
+    limb[static_cast<std::size_t>(i)] = (limb[static_cast<std::size_t>(i)] << bits) |
+                                        (limb[static_cast<std::size_t>(i - 1)] >> (64 - bits));
+  }
+  limb[0] = (limb[0] << bits) | low;
+  if (carry != 0) limb[static_cast<std::size_t>(n.count++)] = carry;
+}
+
+// A divisor below 2^64 with what dividing by it with multiplications needs:
+// the divisor shifted until its top bit is set, and its reciprocal
+// floor((2^128 - 1) / norm) - 2^64 (Moller and Granlund, "Improved division
+// by invariant integers", 2011). One division of a 128-bit value then costs
+// two multiplications instead of a hardware division.
+struct Divisor {
+  std::uint64_t value;
+  int shift;
+  std::uint64_t norm;
+  std::uint64_t reciprocal;
+
+  constexpr explicit Divisor(std::uint64_t d) noexcept
+      : value(d),
+        shift(std::countl_zero(d)),
+        norm(d << std::countl_zero(d)),
+        reciprocal(static_cast<std::uint64_t>(
+            ((static_cast<Wide>(~(d << std::countl_zero(d))) << 64) | ~std::uint64_t{0}) /
+            (d << std::countl_zero(d)))) {}
+};
+
+struct QuotientRemainder {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+// Divides hi * 2^64 + lo by d.norm, where hi < d.norm.
+inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
+                                          const Divisor& d) noexcept {
+  const Wide q = static_cast<Wide>(d.reciprocal) * hi + ((static_cast<Wide>(hi) << 64) | lo);
+  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
+  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  std::uint64_t r = lo - q1 * d.norm;
+  // The first correction is taken about half the time, so it is made
+  // without a branch; the second almost never.
+  const std::uint64_t over = std::uint64_t{0} - static_cast<std::uint64_t>(r > q0);
+  q1 += over;
+  r += over & d.norm;
+  if (r >= d.norm) [[unlikely]] {
+    ++q1;
+    r -= d.norm;
+  }
+  return {q1, r};
+}
+
+// n = n / d; returns n mod d. The quotient is at most one limb shorter.
+inline std::uint64_t DivRem(Limbs& n, const Divisor& d) noexcept {
+  // The dividend is taken shifted left by d.shift on the fly, so that each
+  // step divides by the normalised divisor; the quotient does not change,
+  // and the remainder comes out shifted by the same amount.
+  std::uint64_t r = 0;
+  for (int i = n.count - 1; i >= 0; --i) {
+    const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
+    // u >> (64 - shift), and 0 for shift 0.
+    const QuotientRemainder qr =
+        DivideNormalised(r | ((u >> 1) >> (63 - d.shift)), u << d.shift, d);
+    n.limb[static_cast<std::size_t>(i)] = qr.quotient;
+    r = qr.remainder;
+  }
+  if (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  return r >> d.shift;
+}
+
+}  // namespace ppk::core
