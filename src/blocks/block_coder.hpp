@@ -24,4 +24,7 @@ void UnCompress(std::uint8_t* block, std::int32_t width, std::int32_t height,
                 std::int32_t level) noexcept;
 void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noexcept;
 
+// Compress on the nine 16x16 blocks of a 48x48 grid of 0 and 1, in order.
+void CompressPicture(const std::uint8_t* grid) noexcept;
+
 }  // namespace ppk::core

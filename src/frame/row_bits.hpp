@@ -1,0 +1,38 @@
+// A row of one-byte cells as a word of bits, for the passes that look at
+// many pixels at once.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace ppk::core {
+
+// Bit i is set when cells[i] is non-zero, for i from 0 to 8 * words - 1.
+template <int Words>
+std::uint64_t RowBits(const std::uint8_t* cells) noexcept {
+  static_assert(Words >= 1 && Words <= 8);
+  std::uint64_t bits = 0;
+  for (int w = 0; w < Words; ++w) {
+    std::uint64_t eight = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&eight, cells + 8 * w, 8);
+      // The top bit of each byte becomes "this byte is non-zero": adding 0x7F
+      // to its low seven bits carries into the top bit unless they are all
+      // zero, and never beyond the byte.
+      constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+      const std::uint64_t set = ((eight | ((eight & Low7) + Low7)) >> 7) & 0x0101010101010101u;
+      // Byte j's bit, at 8j, goes to bit 56 + j; every other product term
+      // falls below bit 56 without carries, or above bit 63.
+      eight = (set * 0x0102040810204080u) >> 56;
+    } else {
+      for (int j = 0; j < 8; ++j) {
+        eight |= static_cast<std::uint64_t>(cells[8 * w + j] != 0 ? 1 : 0) << j;
+      }
+    }
+    bits |= eight << (8 * w);
+  }
+  return bits;
+}
+
+}  // namespace ppk::core
