@@ -26,6 +26,11 @@ using ref::Ref;
 
 class Equivalence : public ::testing::Test {
  protected:
+  // Every test starts, and leaves the next one, on the empty stack that the
+  // entry points rely on.
+  void SetUp() override { SetStack(0, false); }
+  void TearDown() override { SetStack(0, false); }
+
   std::mt19937_64 rng{0x5eed};
 
   int Below(int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); }
