@@ -44,10 +44,12 @@ extern "C" {
 
 /* Results of pictopak() and unpictopak(). The values are fixed. */
 enum PictopakStatus {
-  StatusOk = 0,            /* done */
-  StatusExcessDigits = 1,  /* warning: face text had more than 576 digits; the first 576 were packed */
-  StatusMissingDigits = -1, /* face text had fewer than 576 hexadecimal digits; nothing was packed */
-  StatusOverflow = -2      /* packed text, or a direct big-number call, exceeded 576 base-256 digits */
+  StatusOk = 0, /* done */
+  StatusExcessDigits =
+      1, /* warning: face text had more than 576 digits; the first 576 were packed */
+  StatusMissingDigits =
+      -1,             /* face text had fewer than 576 hexadecimal digits; nothing was packed */
+  StatusOverflow = -2 /* packed text, or a direct big-number call, exceeded 576 base-256 digits */
 };
 
 /* A symbol's share of the 256 values of one base-256 digit. The symbol owns
@@ -60,7 +62,7 @@ typedef struct Probability {
 
 /* Sizes the caller's buffers must have. */
 enum PictopakSizes {
-  PICTOPAK_PACKED_MAX = 625,   /* longest packed text with its NUL */
+  PICTOPAK_PACKED_MAX = 625,     /* longest packed text with its NUL */
   PICTOPAK_FACE_TEXT_SIZE = 1057 /* canonical face text with its NUL */
 };
 
@@ -74,7 +76,7 @@ enum PictopakSizes {
  * NUL (at most 625 bytes). On StatusMissingDigits no text is written, and the
  * leading bytes of buf hold the values (0 to 15) of the digits accepted.
  * Returns StatusOk, StatusExcessDigits or StatusMissingDigits. */
-PICTOPAK_API int32_t pictopak(char *buf);
+PICTOPAK_API int32_t pictopak(char* buf);
 
 /* Unpacks a face. buf holds a NUL-terminated packed text; characters other
  * than "!" to "~" are skipped. buf must be at least 1057 bytes long (and hold
@@ -82,18 +84,18 @@ PICTOPAK_API int32_t pictopak(char *buf);
  * "0xHHHH,0xHHHH,0xHHHH," and a newline, 1056 characters and the NUL.
  * On StatusOverflow (the number needs more than 576 base-256 digits), buf is
  * unchanged. Returns StatusOk or StatusOverflow. */
-PICTOPAK_API int32_t unpictopak(char *buf);
+PICTOPAK_API int32_t unpictopak(char* buf);
 
 /* ---- Face text --------------------------------------------------------- */
 
 /* Reads a NUL-terminated, writable face text into the picture grid. The
  * leading bytes of buf are overwritten with the accepted digit values. With
  * fewer than 576 digits the grid is left as it was. */
-PICTOPAK_API void ReadFace(char *buf);
+PICTOPAK_API void ReadFace(char* buf);
 
 /* Writes the picture grid as canonical face text: exactly 1057 bytes, which
  * buf must have room for. */
-PICTOPAK_API void WriteFace(char *buf);
+PICTOPAK_API void WriteFace(char* buf);
 
 /* ---- Prediction -------------------------------------------------------- */
 
@@ -107,12 +109,12 @@ PICTOPAK_API void UnGenFace(void);
 
 /* Codes the (transformed) picture grid and writes the packed text over buf,
  * which must have room for 625 bytes. */
-PICTOPAK_API void CompAll(char *buf);
+PICTOPAK_API void CompAll(char* buf);
 
 /* Reads the NUL-terminated packed text in buf, clears the picture grid and
  * decodes the transformed picture into it. buf is only read. If the number
  * overflows, the grid is left as it was. */
-PICTOPAK_API void UnCompAll(const char *buf);
+PICTOPAK_API void UnCompAll(const char* buf);
 
 /* ---- Block coding -----------------------------------------------------
  * A block is given by a pointer to its top-left cell in a grid of one-byte
@@ -121,26 +123,26 @@ PICTOPAK_API void UnCompAll(const char *buf);
  * 4 or 2, and level is 0, 1, 2 or 3 to match. Pixels are 0 or 1. */
 
 /* Pushes the symbols of the block onto the symbol stack. */
-PICTOPAK_API void Compress(const uint8_t *block, int32_t width, int32_t height, int32_t level);
+PICTOPAK_API void Compress(const uint8_t* block, int32_t width, int32_t height, int32_t level);
 
 /* Decodes a block from the big number, setting pixels (never clearing any). */
-PICTOPAK_API void UnCompress(uint8_t *block, int32_t width, int32_t height, int32_t level);
+PICTOPAK_API void UnCompress(uint8_t* block, int32_t width, int32_t height, int32_t level);
 
 /* 1 if every pixel of the block is clear, else 0. Any width and height >= 1. */
-PICTOPAK_API int32_t AllWhite(const uint8_t *block, int32_t width, int32_t height);
+PICTOPAK_API int32_t AllWhite(const uint8_t* block, int32_t width, int32_t height);
 
 /* 1 if every 2x2 cell of the block holds a set pixel, else 0. */
-PICTOPAK_API int32_t AllBlack(const uint8_t *block, int32_t width, int32_t height);
+PICTOPAK_API int32_t AllBlack(const uint8_t* block, int32_t width, int32_t height);
 
 /* 1 if every pixel of the block equals its top-left pixel, else 0. Any width
  * and height >= 1. */
-PICTOPAK_API int32_t Same(const uint8_t *block, int32_t width, int32_t height);
+PICTOPAK_API int32_t Same(const uint8_t* block, int32_t width, int32_t height);
 
 /* Pushes the 2x2 patterns of the block's cells in Z order. */
-PICTOPAK_API void PushGreys(const uint8_t *block, int32_t width, int32_t height);
+PICTOPAK_API void PushGreys(const uint8_t* block, int32_t width, int32_t height);
 
 /* Pops the 2x2 patterns of the block's cells in Z order, setting pixels. */
-PICTOPAK_API void PopGreys(uint8_t *block, int32_t width, int32_t height);
+PICTOPAK_API void PopGreys(uint8_t* block, int32_t width, int32_t height);
 
 /* ---- Symbol coding ----------------------------------------------------
  * The stack holds at most 4607 symbols. symbol points to a record that stays
@@ -148,14 +150,14 @@ PICTOPAK_API void PopGreys(uint8_t *block, int32_t width, int32_t height);
  * covers 0 to 255. */
 
 /* Stacks a symbol for the next CompAll. */
-PICTOPAK_API void RevPush(const Probability *symbol);
+PICTOPAK_API void RevPush(const Probability* symbol);
 
 /* Codes one symbol into the big number. */
-PICTOPAK_API void BigPush(const Probability *symbol);
+PICTOPAK_API void BigPush(const Probability* symbol);
 
 /* Decodes one symbol of the group from the big number; returns its index
  * within the group. */
-PICTOPAK_API int32_t BigPop(const Probability *group);
+PICTOPAK_API int32_t BigPop(const Probability* group);
 
 /* ---- Big number -------------------------------------------------------
  * One unsigned integer of up to 576 base-256 digits. Operands use only their
@@ -172,18 +174,18 @@ PICTOPAK_API void BigMul(uint16_t value);
 
 /* Divides by divisor mod 256 (0 meaning 256) and stores the remainder
  * through remainder, which must point to writable storage. */
-PICTOPAK_API void BigDiv(uint16_t divisor, uint16_t *remainder);
+PICTOPAK_API void BigDiv(uint16_t divisor, uint16_t* remainder);
 
 /* ---- Radix-94 text ----------------------------------------------------- */
 
 /* Multiplies the digits of the NUL-terminated text in buf onto the number,
  * skipping every character that is not "!" to "~". buf is only read. */
-PICTOPAK_API void BigRead(const char *buf);
+PICTOPAK_API void BigRead(const char* buf);
 
 /* Writes the number as packed text over buf and leaves it zero. A number of
  * D digits in L lines takes D + 2L + 1 bytes: 625 at most for a face, 725 for
  * the largest number. */
-PICTOPAK_API void BigWrite(char *buf);
+PICTOPAK_API void BigWrite(char* buf);
 
 #ifdef __cplusplus
 }

@@ -56,8 +56,7 @@ inline constexpr auto PredictMain = UnpackTable<4096>(
     "010e0000 0f410000 04240d0f 0f7fcfdf 00000000 04400000 0626cf05 cf7fdfdf"
     "0000175f fffdffff 46094f5f 7ffddfff 0a88a77f 7fffffff 0f04df7f 4fff9fff"
     "0ee6dfff 7fffffff 0fec8f4f 7fffdfff 0fcfdfff 6f7fffff 030c9d0f 7fffffff");
-inline constexpr auto PredictMainRow2 =
-    UnpackTable<128>("37730019 577ff5fb 7033f0f9 7fffffff");
+inline constexpr auto PredictMainRow2 = UnpackTable<128>("37730019 577ff5fb 7033f0f9 7fffffff");
 inline constexpr auto PredictMainRow1 = UnpackTable<4>("5");
 
 inline constexpr auto PredictCol1 = UnpackTable<64>("04000101 432eff3f");
