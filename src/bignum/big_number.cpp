@@ -1,5 +1,6 @@
 #include "bignum/big_number.hpp"
 
+#include "bignum/limbs.hpp"
 #include "frame/failure.hpp"
 #include "pictopak.h"
 
@@ -99,6 +100,44 @@ void BigDiv(std::uint16_t divisor, std::uint16_t* remainder) noexcept {
   if (BigNumber.words[BigNumber.wordCount - 1] == 0) {
     --BigNumber.wordCount;
   }
+}
+
+// The long divisions on limbs are kept out of line: on their own, with the
+// divisor in locals, the compiler keeps the remainder chain in registers.
+
+std::uint64_t DivRem(Limbs& n, const Divisor& divisor) noexcept {
+  const Divisor d = divisor;
+  // The dividend is taken shifted left by d.shift on the fly, so that each
+  // step divides by the normalised divisor; the quotient does not change,
+  // and the remainder comes out shifted by the same amount.
+  std::uint64_t r = 0;
+  for (int i = n.count - 1; i >= 0; --i) {
+    const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
+    // u >> (64 - shift), and 0 for shift 0.
+    const QuotientRemainder qr =
+        DivideNormalised(r | ((u >> 1) >> (63 - d.shift)), u << d.shift, d);
+    n.limb[static_cast<std::size_t>(i)] = qr.quotient;
+    r = qr.remainder;
+  }
+  if (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  return r >> d.shift;
+}
+
+Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
+  if (n.count == 0) return 0;
+  const WideDivisor d = divisor;
+  // As in the one-limb DivRem, the dividend is taken shifted left by
+  // d.shift; its extra top limb starts the remainder.
+  const auto spill = [&d](std::uint64_t u) { return (u >> 1) >> (63 - d.shift); };
+  std::uint64_t r1 = 0;
+  std::uint64_t r0 = spill(n.limb[static_cast<std::size_t>(n.count - 1)]);
+  for (int i = n.count - 1; i >= 0; --i) {
+    const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
+    const std::uint64_t below = i > 0 ? spill(n.limb[static_cast<std::size_t>(i - 1)]) : 0;
+    n.limb[static_cast<std::size_t>(i)] = DivideNormalised(r1, r0, (u << d.shift) | below, d);
+  }
+  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
 }
 
 }  // namespace ppk::core

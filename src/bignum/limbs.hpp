@@ -129,12 +129,16 @@ struct QuotientRemainder {
   std::uint64_t remainder;
 };
 
+// The sums and differences of two-limb values below are written limb by
+// limb with explicit carries: the compiler then keeps them in registers,
+// where with 128-bit operands it can go through memory.
+
 // Divides hi * 2^64 + lo by d.norm, where hi < d.norm.
 inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
                                           const Divisor& d) noexcept {
-  const Wide q = static_cast<Wide>(d.reciprocal) * hi + ((static_cast<Wide>(hi) << 64) | lo);
-  std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
-  const std::uint64_t q0 = static_cast<std::uint64_t>(q);
+  const Wide p = static_cast<Wide>(d.reciprocal) * hi;
+  const std::uint64_t q0 = static_cast<std::uint64_t>(p) + lo;
+  std::uint64_t q1 = static_cast<std::uint64_t>(p >> 64) + hi + (q0 < lo ? 1 : 0) + 1;
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
   // without a branch; the second almost never.
@@ -149,21 +153,85 @@ inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
 }
 
 // n = n / d; returns n mod d. The quotient is at most one limb shorter.
-inline std::uint64_t DivRem(Limbs& n, const Divisor& d) noexcept {
-  // The dividend is taken shifted left by d.shift on the fly, so that each
-  // step divides by the normalised divisor; the quotient does not change,
-  // and the remainder comes out shifted by the same amount.
-  std::uint64_t r = 0;
-  for (int i = n.count - 1; i >= 0; --i) {
-    const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
-    // u >> (64 - shift), and 0 for shift 0.
-    const QuotientRemainder qr =
-        DivideNormalised(r | ((u >> 1) >> (63 - d.shift)), u << d.shift, d);
-    n.limb[static_cast<std::size_t>(i)] = qr.quotient;
-    r = qr.remainder;
+std::uint64_t DivRem(Limbs& n, const Divisor& d) noexcept;
+
+// A divisor from 2^64 to 2^128 - 1, normalised like Divisor, with the
+// reciprocal floor((2^192 - 1) / norm) - 2^64 that a division of a 192-bit
+// value by it needs (Moller and Granlund, 2011, algorithm 6, as in GMP's
+// invert_pi1). Each quotient limb of a long division then costs three
+// multiplications, about what one limb costs with a one-limb divisor, for a
+// divisor twice as long.
+struct WideDivisor {
+  Wide value;
+  int shift;
+  std::uint64_t high;  // the normalised divisor's two limbs
+  std::uint64_t low;
+  std::uint64_t reciprocal;
+
+  constexpr explicit WideDivisor(Wide d) noexcept
+      : value(d),
+        shift(std::countl_zero(static_cast<std::uint64_t>(d >> 64))),
+        high(static_cast<std::uint64_t>((d << shift) >> 64)),
+        low(static_cast<std::uint64_t>(d << shift)),
+        reciprocal(Reciprocal(high, low)) {}
+
+ private:
+  static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0) noexcept {
+    std::uint64_t v = Divisor(d1).reciprocal;
+    std::uint64_t p = d1 * v + d0;
+    if (p < d0) {
+      --v;
+      const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(p >= d1);
+      p -= d1;
+      v += mask;
+      p -= mask & d1;
+    }
+    const Wide t = static_cast<Wide>(d0) * v;
+    const std::uint64_t t1 = static_cast<std::uint64_t>(t >> 64);
+    const std::uint64_t t0 = static_cast<std::uint64_t>(t);
+    p += t1;
+    if (p < t1) {
+      --v;
+      if (p >= d1 && (p > d1 || t0 >= d0)) --v;
+    }
+    return v;
   }
-  if (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
-  return r >> d.shift;
+};
+
+// Divides (r1, r0, next) by the normalised divisor, where (r1, r0) is
+// below it; returns the quotient limb and leaves the remainder in (r1, r0)
+// (GMP's udiv_qr_3by2).
+inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0, std::uint64_t next,
+                                      const WideDivisor& d) noexcept {
+  // (q1, q0) = r1 * reciprocal + (r1, r0)
+  const Wide p = static_cast<Wide>(r1) * d.reciprocal;
+  const std::uint64_t q0 = static_cast<std::uint64_t>(p) + r0;
+  std::uint64_t q1 = static_cast<std::uint64_t>(p >> 64) + r1 + (q0 < r0 ? 1 : 0);
+  // (a1, a0) = (r0 - high * q1, next) - (high, low) - low * q1
+  const Wide t = static_cast<Wide>(d.low) * q1;
+  const std::uint64_t t0 = static_cast<std::uint64_t>(t);
+  const std::uint64_t t1 = static_cast<std::uint64_t>(t >> 64);
+  std::uint64_t a1 = r0 - d.high * q1 - d.high - (next < d.low ? 1 : 0);
+  std::uint64_t a0 = next - d.low;
+  a1 -= t1 + (a0 < t0 ? 1 : 0);
+  a0 -= t0;
+  ++q1;
+  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(a1 >= q0);
+  q1 += mask;
+  const std::uint64_t add0 = mask & d.low;
+  a0 += add0;
+  a1 += (mask & d.high) + (a0 < add0 ? 1 : 0);
+  if (a1 > d.high || (a1 == d.high && a0 >= d.low)) [[unlikely]] {
+    ++q1;
+    a1 -= d.high + (a0 < d.low ? 1 : 0);
+    a0 -= d.low;
+  }
+  r1 = a1;
+  r0 = a0;
+  return q1;
 }
+
+// n = n / d; returns n mod d. The quotient is at most two limbs shorter.
+Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
 
 }  // namespace ppk::core

@@ -29,6 +29,8 @@ constexpr std::array<std::uint64_t, GroupDigits + 1> PowersOf94 = [] {
 }();
 
 constexpr Divisor GroupDivisor{PowersOf94[GroupDigits]};
+constexpr WideDivisor PairDivisor{static_cast<Wide>(PowersOf94[GroupDigits]) *
+                                  PowersOf94[GroupDigits]};
 
 }  // namespace
 
@@ -66,25 +68,47 @@ void BigRead(const char* buf) noexcept {
   StoreLimbs(n);
 }
 
-// Dividing by 94^9 gives nine base-94 digits per pass, the same digits the
-// division by 94 gives one at a time: the remainder is the low nine digits,
-// leading zeros included, except for the last, most significant group, which
-// is written without them.
+// Appends the nine base-94 digits of a group, least significant first,
+// leading zeros included.
+int AppendGroup(std::uint64_t group, int digits) noexcept {
+  for (int i = 0; i < GroupDigits; ++i) {
+    DigitScratch[static_cast<std::size_t>(digits++)] =
+        static_cast<char>(group % PrintRadix + FirstPrintable);
+    group /= PrintRadix;
+  }
+  return digits;
+}
+
+// The same for the most significant group, without its leading zeros.
+int AppendTop(std::uint64_t group, int digits) noexcept {
+  for (; group != 0; group /= PrintRadix) {
+    DigitScratch[static_cast<std::size_t>(digits++)] =
+        static_cast<char>(group % PrintRadix + FirstPrintable);
+  }
+  return digits;
+}
+
+// Dividing by 94^18 (below 2^128) gives eighteen base-94 digits per pass,
+// the same digits that division by 94 gives one at a time: the remainder is
+// the low eighteen digits, leading zeros included, except for the last, most
+// significant part, which is written without them. The remainder splits into
+// two groups of nine with one division by 94^9.
 void WriteRadix94(Limbs& n, char* buf) noexcept {
   int digits = 0;
   while (n.count > 0) {
-    std::uint64_t group = DivRem(n, GroupDivisor);
+    const Wide part = DivRem(n, PairDivisor);
+    const std::uint64_t shifted = static_cast<std::uint64_t>(part >> 64) << GroupDivisor.shift;
+    const std::uint64_t low = static_cast<std::uint64_t>(part);
+    const QuotientRemainder halves =
+        DivideNormalised(shifted | ((low >> 1) >> (63 - GroupDivisor.shift)),
+                         low << GroupDivisor.shift, GroupDivisor);
+    const std::uint64_t lowGroup = halves.remainder >> GroupDivisor.shift;
     if (n.count > 0) {
-      for (int i = 0; i < GroupDigits; ++i) {
-        DigitScratch[static_cast<std::size_t>(digits++)] =
-            static_cast<char>(group % PrintRadix + FirstPrintable);
-        group /= PrintRadix;
-      }
+      digits = AppendGroup(halves.quotient, AppendGroup(lowGroup, digits));
+    } else if (halves.quotient != 0) {
+      digits = AppendTop(halves.quotient, AppendGroup(lowGroup, digits));
     } else {
-      for (; group != 0; group /= PrintRadix) {
-        DigitScratch[static_cast<std::size_t>(digits++)] =
-            static_cast<char>(group % PrintRadix + FirstPrintable);
-      }
+      digits = AppendTop(lowGroup, digits);
     }
   }
   char* out = buf;

@@ -114,92 +114,85 @@ void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noex
 
 namespace {
 
-// The picture as bits: row y's pixels, bit x set when the pixel is non-zero,
-// and per row of 2x2 cells, bit 2c set when cell c holds a set pixel.
-struct PictureBits {
-  std::array<std::uint64_t, FaceSide> pixels;
-  std::array<std::uint64_t, FaceSide / 2> occupied;
+constexpr int CellsPerSide = 8;  // of a 16x16 block
+constexpr int BlockCells = CellsPerSide * CellsPerSide;
+
+// A 16x16 block by its 64 cells in the order PushGreys visits them. The
+// quadrant order at every level makes that Z order: cell (cx, cy) is number
+// z with cx in z's even bits and cy in its odd bits. Every quadrant of every
+// level is then a run of z: the block is 0 to 63, its quadrants 16 apiece,
+// theirs 4 apiece, and a 2x2 cell one.
+struct ZBlock {
+  std::uint64_t occupied;  // bit z: cell z holds a set pixel
+  std::array<std::uint8_t, BlockCells> patterns;
 };
 
-constexpr std::uint64_t LowBits(int n) noexcept { return (std::uint64_t{1} << n) - 1; }
-// Every other bit of the low n: one per cell of a row of n pixels.
-constexpr std::uint64_t CellBits(int n) noexcept { return LowBits(n) & 0x5555555555555555u; }
-
-// Every pixel of the square clear, as AllWhite tests it.
-bool SquareClear(const PictureBits& bits, int x, int y, int size) noexcept {
-  std::uint64_t any = 0;
-  for (int row = y; row < y + size; ++row) any |= bits.pixels[static_cast<std::size_t>(row)];
-  return ((any >> x) & LowBits(size)) == 0;
-}
-
-// Every 2x2 cell of the square holding a set pixel, as AllBlack tests it.
-bool SquareBlack(const PictureBits& bits, int x, int y, int size) noexcept {
-  std::uint64_t all = ~std::uint64_t{0};
-  for (int row = y / 2; row < (y + size) / 2; ++row) {
-    all &= bits.occupied[static_cast<std::size_t>(row)];
-  }
-  return ((all >> x) & CellBits(size)) == CellBits(size);
-}
-
-int CellPatternAt(const PictureBits& bits, int x, int y) noexcept {
-  return static_cast<int>(((bits.pixels[static_cast<std::size_t>(y)] >> x) & 3) |
-                          (((bits.pixels[static_cast<std::size_t>(y + 1)] >> x) & 3) << 2));
-}
-
-// The cells of a square in the order PushGreys visits them: the quadrant
-// order at every level makes cell i's column the even bits of i and its row
-// the odd bits.
-void PushPatterns(const PictureBits& bits, int x, int y, int size) noexcept {
-  const int cells = (size / 2) * (size / 2);
-  for (int i = 0; i < cells; ++i) {
-    int dx = 0, dy = 0;
-    for (int b = 0; b < 3; ++b) {
-      dx |= ((i >> (2 * b)) & 1) << b;
-      dy |= ((i >> (2 * b + 1)) & 1) << b;
+constexpr std::array<std::uint8_t, BlockCells> ZOrder = [] {
+  std::array<std::uint8_t, BlockCells> order{};
+  for (int cy = 0; cy < CellsPerSide; ++cy) {
+    for (int cx = 0; cx < CellsPerSide; ++cx) {
+      int z = 0;
+      for (int b = 0; b < 3; ++b)
+        z |= (((cx >> b) & 1) << (2 * b)) | (((cy >> b) & 1) << (2 * b + 1));
+      order[static_cast<std::size_t>(cy * CellsPerSide + cx)] = static_cast<std::uint8_t>(z);
     }
-    core::RevPush(
-        &GreyModel[static_cast<std::size_t>(CellPatternAt(bits, x + 2 * dx, y + 2 * dy))]);
   }
+  return order;
+}();
+
+constexpr std::uint64_t RunMask(int cells) noexcept {
+  return cells == BlockCells ? ~std::uint64_t{0} : (std::uint64_t{1} << cells) - 1;
 }
 
-void CompressSquare(const PictureBits& bits, int x, int y, int size, int level) noexcept {
+// The quadtree of Compress on a run of cells: "every pixel clear" is no cell
+// occupied, and "every cell holds a set pixel" all of them occupied.
+void CompressRun(const ZBlock& block, int first, int cells, int level) noexcept {
   const Probability* group = LevelGroup(level);
-  if (SquareClear(bits, x, y, size)) {
+  const std::uint64_t occupied = (block.occupied >> first) & RunMask(cells);
+  if (occupied == 0) {
     core::RevPush(&group[White]);
     return;
   }
-  if (SquareBlack(bits, x, y, size)) {
+  if (occupied == RunMask(cells)) {
     core::RevPush(&group[Black]);
-    PushPatterns(bits, x, y, size);
+    for (int z = first; z < first + cells; ++z) {
+      core::RevPush(&GreyModel[block.patterns[static_cast<std::size_t>(z)]]);
+    }
     return;
   }
   core::RevPush(&group[Grey]);
-  const int half = size / 2;
-  CompressSquare(bits, x, y, half, level + 1);
-  CompressSquare(bits, x + half, y, half, level + 1);
-  CompressSquare(bits, x, y + half, half, level + 1);
-  CompressSquare(bits, x + half, y + half, half, level + 1);
+  const int quarter = cells / 4;
+  for (int q = 0; q < 4; ++q) CompressRun(block, first + q * quarter, quarter, level + 1);
 }
 
 }  // namespace
 
 // The same symbols as Compress on each 16x16 block, in the same order, from
-// the same tests made on bits: "every pixel clear" is an OR of rows, "every
-// cell holds a set pixel" an AND of cell rows, and a pattern four bits.
-// For pixels of 0 and 1, which is all that FaceGrid ever holds, each bit
-// test gives what the byte test gives.
+// the same tests made on bits. For pixels of 0 and 1, which is all that
+// FaceGrid ever holds, each bit test gives what the byte test gives, and a
+// cell's pattern is its four bits.
 void CompressPicture(const std::uint8_t* grid) noexcept {
-  PictureBits bits;
+  std::array<std::uint64_t, FaceSide> rows;
   for (int y = 0; y < FaceSide; ++y) {
-    bits.pixels[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * FaceSide);
+    rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * FaceSide);
   }
-  for (int c = 0; c < FaceSide / 2; ++c) {
-    const std::uint64_t either = bits.pixels[static_cast<std::size_t>(2 * c)] |
-                                 bits.pixels[static_cast<std::size_t>(2 * c + 1)];
-    bits.occupied[static_cast<std::size_t>(c)] = (either | (either >> 1)) & CellBits(FaceSide);
-  }
-  for (int y = 0; y < FaceSide; y += 16) {
-    for (int x = 0; x < FaceSide; x += 16) CompressSquare(bits, x, y, 16, 0);
+  for (int by = 0; by < FaceSide; by += 16) {
+    for (int bx = 0; bx < FaceSide; bx += 16) {
+      ZBlock block;
+      block.occupied = 0;
+      for (int cy = 0; cy < CellsPerSide; ++cy) {
+        const std::uint64_t top = rows[static_cast<std::size_t>(by + 2 * cy)] >> bx;
+        const std::uint64_t bottom = rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx;
+        for (int cx = 0; cx < CellsPerSide; ++cx) {
+          const auto pattern = static_cast<std::uint8_t>(((top >> (2 * cx)) & 3) |
+                                                         (((bottom >> (2 * cx)) & 3) << 2));
+          const int z = ZOrder[static_cast<std::size_t>(cy * CellsPerSide + cx)];
+          block.patterns[static_cast<std::size_t>(z)] = pattern;
+          block.occupied |= static_cast<std::uint64_t>(pattern != 0 ? 1 : 0) << z;
+        }
+      }
+      CompressRun(block, 0, BlockCells, 0);
+    }
   }
 }
 

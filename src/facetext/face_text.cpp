@@ -1,5 +1,7 @@
 #include "facetext/face_text.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,13 +18,23 @@ inline constexpr int GroupsPerRow = 3;
 inline constexpr int DigitsPerGroup = 4;
 inline constexpr int PixelsPerDigit = 4;
 
-// Value of a hexadecimal digit, or -1. Bytes 128 to 255 arrive negative.
-constexpr int HexValue(int c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// What a byte of face text is: a hexadecimal digit's value, or one of these.
+inline constexpr std::uint8_t ClassX = 16;      // "x" or "X"
+inline constexpr std::uint8_t ClassOther = 17;  // ignored
+
+// Bytes 128 to 255, negative as signed characters, are no digit.
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = ClassOther;
+    if (c >= '0' && c <= '9') k = static_cast<std::uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') k = static_cast<std::uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') k = static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c == 'x' || c == 'X') k = ClassX;
+    classes[static_cast<std::size_t>(c)] = k;
+  }
+  return classes;
+}();
 
 // Scans the text, storing the accepted digit values at the front of buf, and
 // returns how many were accepted. The write position never passes the read
@@ -32,15 +44,14 @@ int AcceptDigits(char* buf) noexcept {
   const std::size_t length = std::strlen(buf);
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const int c = static_cast<signed char>(buf[i]);
-    const int value = HexValue(c);
-    if (value >= 0) {
+    const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
+    if (k < ClassX) {
       if (count == FaceDigits) {
         Status = StatusExcessDigits;
         break;
       }
-      buf[count++] = static_cast<char>(value);
-    } else if (c == 'x' || c == 'X') {
+      buf[count++] = static_cast<char>(k);
+    } else if (k == ClassX) {
       // The "0" of "0x" is taken as a digit first, then dropped here.
       if (count > 0 && buf[count - 1] == 0) {
         --count;
@@ -50,16 +61,28 @@ int AcceptDigits(char* buf) noexcept {
   return count;
 }
 
+// The four cells of a digit's value, most significant bit first, as they lie
+// in memory.
+constexpr std::array<std::array<std::uint8_t, PixelsPerDigit>, 16> DigitCells = [] {
+  std::array<std::array<std::uint8_t, PixelsPerDigit>, 16> cells{};
+  for (int v = 0; v < 16; ++v) {
+    for (int c = 0; c < PixelsPerDigit; ++c) {
+      cells[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] =
+          static_cast<std::uint8_t>((v >> (3 - c)) & 1);
+    }
+  }
+  return cells;
+}();
+
 }  // namespace
 
 void ReadFace(char* buf) noexcept {
   if (AcceptDigits(buf) < FaceDigits) {
     RaiseFailure(StatusMissingDigits);
   }
-  for (int p = 0; p < FaceCells; ++p) {
-    const int digit = buf[p / PixelsPerDigit];
-    const int bit = 8 >> (p % PixelsPerDigit);
-    FaceGrid[static_cast<std::size_t>(p)] = (digit & bit) != 0 ? 1 : 0;
+  for (int d = 0; d < FaceDigits; ++d) {
+    std::memcpy(FaceGrid.data() + d * PixelsPerDigit,
+                DigitCells[static_cast<unsigned char>(buf[d])].data(), PixelsPerDigit);
   }
 }
 

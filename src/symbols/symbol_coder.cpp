@@ -54,10 +54,51 @@ std::uint64_t PushDivisor(const Probability* symbol) noexcept {
   return r == 0 ? 256 : r;
 }
 
-// Beyond this many cells a batch could reach the 575-digit quotient at which
-// BigPush fails: each push makes N at most 256 N + 255, so within a batch of
-// eight the quotient stays below 256^(length + 7).
-constexpr int LongestSafeNumber = BigWords - 2 - 7;
+// Beyond this many cells a batch of `batch` symbols could reach the
+// 575-digit quotient at which BigPush fails: each push makes N at most
+// 256 N + 255, so within the batch the quotient stays below
+// 256^(length + batch - 1).
+constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (batch - 1); }
+
+// Up to eight symbols off the stack, top first, whose divisors multiply to
+// less than 2^64.
+// Only the first `size` entries of the arrays are used, and set.
+struct Group {
+  int size;
+  std::uint64_t product;
+  std::array<std::uint64_t, 8> divisors;
+  std::array<std::uint16_t, 8> offsets;
+};
+
+// The group starting at stack entry top and going down.
+Group TakeGroup(int top) noexcept {
+  Group g;
+  g.size = 0;
+  g.product = 1;
+  for (; g.size < 8 && g.size <= top; ++g.size) {
+    const Probability* symbol = SymbolStack[static_cast<std::size_t>(top - g.size)];
+    const std::uint64_t r = PushDivisor(symbol);
+    // Only eight divisors of 256 reach 2^64.
+    if (g.product > std::numeric_limits<std::uint64_t>::max() / r) break;
+    g.product *= r;
+    g.divisors[static_cast<std::size_t>(g.size)] = r;
+    g.offsets[static_cast<std::size_t>(g.size)] = symbol->offset;
+  }
+  return g;
+}
+
+// The group's pushes on a number below its product, in 64 bits; `seen`
+// collects every value passed through.
+std::uint64_t PushAll(std::uint64_t low, const Group& g, std::uint64_t& seen) noexcept {
+  for (int i = 0; i < g.size; ++i) {
+    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
+    const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
+    const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(i)]) & 0xFFu;
+    low = (q << 8) | digit;
+    seen |= low;
+  }
+  return low;
+}
 
 }  // namespace
 
@@ -82,44 +123,55 @@ std::int32_t BigPop(const Probability* group) noexcept {
 
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
 // mod 256; for any H and L, a push of r * H + L therefore gives 256 * H +
-// push(L). Take the next k <= 8 symbols with R, the product of their
-// divisors, below 2^64, and write N = R * H + L with L < R. Pushing the k
-// symbols one by one gives, by the same step k times,
+// push(L). Take the next k symbols, R the product of their divisors, and
+// write N = R * H + L with L < R. Pushing the k symbols one by one gives, by
+// the same step k times,
 //   256^k * H + f(L),
-// f being the k pushes applied to L alone. Every value f passes through is
-// below 256^k * R / (the divisors used so far) <= 2^64, and f(L) < 256^k. So
-// one division of the long number by R, the k pushes on a 64-bit L and a
-// move by k digits code k symbols, where BigPush makes three passes per
+// f being the k pushes applied to L alone, and f(L) < 256^k. So one division
+// of the long number by R, the pushes on the short L and a move by k digits
+// code k symbols, where BigPush makes three passes over the number per
 // symbol.
+//
+// Here k is 16, with R below 2^128: the long division then takes one pass
+// of 3-by-2 limb divisions. f splits the same way, into two groups of eight
+// whose products A and B are below 2^64: L = A * H1 + L1, and the first
+// group makes it 256^8 * H1 + f1(L1) = X; X = B * H2 + L2, and the second
+// makes it 256^8 * H2 + f2(L2). Every value passes through 64-bit words.
+// Where fewer than 16 symbols are left, or a group of 256s is cut short, a
+// batch of at most eight goes the same way with a one-limb R.
 bool CodeStackOnLimbs(Limbs& n, bool& touched) noexcept {
-  constexpr int Batch = 8;
   while (SymbolCount > 0) {
-    if (ByteLength(n) > LongestSafeNumber) return false;
-    std::array<const Probability*, Batch> symbols{};
-    std::array<std::uint64_t, Batch> divisors{};
-    std::uint64_t product = 1;
-    int k = 0;
-    for (; k < Batch && k < SymbolCount; ++k) {
-      const Probability* symbol = SymbolStack[static_cast<std::size_t>(SymbolCount - 1 - k)];
-      const std::uint64_t r = PushDivisor(symbol);
-      // Only eight divisors of 256 reach 2^64.
-      if (product > std::numeric_limits<std::uint64_t>::max() / r) break;
-      product *= r;
-      symbols[static_cast<std::size_t>(k)] = symbol;
-      divisors[static_cast<std::size_t>(k)] = r;
+    const int length = ByteLength(n);
+    if (length > LongestSafeNumber(8)) return false;
+    const Group first = TakeGroup(SymbolCount - 1);
+    std::uint64_t seen = 0;
+    if (first.size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
+      const Group second = TakeGroup(SymbolCount - 9);
+      if (second.size == 8) {
+        const Wide product = static_cast<Wide>(first.product) * second.product;
+        const Wide low = (product >> 64) != 0
+                             ? DivRem(n, WideDivisor(product))
+                             : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
+        const std::uint64_t h1 = static_cast<std::uint64_t>(low / first.product);
+        const std::uint64_t l1 =
+            static_cast<std::uint64_t>(low - static_cast<Wide>(h1) * first.product);
+        const Wide x = (static_cast<Wide>(h1) << 64) | PushAll(l1, first, seen);
+        const std::uint64_t h2 = static_cast<std::uint64_t>(x / second.product);
+        const std::uint64_t l2 =
+            static_cast<std::uint64_t>(x - static_cast<Wide>(h2) * second.product);
+        const std::uint64_t low2 = PushAll(l2, second, seen);
+        touched = touched || n.count > 0 || (seen | h1 | h2) != 0;
+        ShiftUpBytes(n, 8, h2);
+        ShiftUpBytes(n, 8, low2);
+        SymbolCount -= 16;
+        continue;
+      }
     }
-    std::uint64_t low = product == 1 ? 0 : DivRem(n, Divisor(product));
-    touched = touched || n.count > 0;
-    for (int i = 0; i < k; ++i) {
-      const std::uint64_t r = divisors[static_cast<std::size_t>(i)];
-      const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
-      const std::uint64_t digit =
-          (low - q * r + symbols[static_cast<std::size_t>(i)]->offset) & 0xFFu;
-      low = (q << 8) | digit;
-      touched = touched || low != 0;
-    }
-    ShiftUpBytes(n, k, low);
-    SymbolCount -= k;
+    const std::uint64_t low = first.product == 1 ? 0 : DivRem(n, Divisor(first.product));
+    const std::uint64_t coded = PushAll(low, first, seen);
+    touched = touched || n.count > 0 || seen != 0;
+    ShiftUpBytes(n, first.size, coded);
+    SymbolCount -= first.size;
   }
   return true;
 }
