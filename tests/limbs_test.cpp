@@ -1,0 +1,143 @@
+// The limb arithmetic under the fast big-number paths, against plain
+// schoolbook arithmetic on random operands and on the edge cases of the
+// quotient corrections.
+#include "bignum/limbs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+namespace core = ppk::core;
+using core::Limbs;
+using core::Wide;
+
+using Plain = std::vector<std::uint64_t>;  // least significant limb first
+
+Plain ToPlain(const Limbs& n) { return Plain(n.limb.begin(), n.limb.begin() + n.count); }
+
+void Trim(Plain& v) {
+  while (!v.empty() && v.back() == 0) v.pop_back();
+}
+
+// q * d + r, limb by limb.
+Plain MulAdd(const Plain& q, Wide d, Wide r) {
+  Plain out(q.size() + 3, 0);
+  for (int half = 0; half < 2; ++half) {
+    const std::uint64_t m = static_cast<std::uint64_t>(d >> (64 * half));
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      const Wide p = static_cast<Wide>(q[i]) * m + out[i + half] + carry;
+      out[i + half] = static_cast<std::uint64_t>(p);
+      carry = static_cast<std::uint64_t>(p >> 64);
+    }
+    for (std::size_t i = q.size() + half; carry != 0; ++i) {
+      const Wide s = static_cast<Wide>(out[i]) + carry;
+      out[i] = static_cast<std::uint64_t>(s);
+      carry = static_cast<std::uint64_t>(s >> 64);
+    }
+  }
+  Wide carry = r;
+  for (std::size_t i = 0; carry != 0; ++i) {
+    const Wide s = static_cast<Wide>(out[i]) + static_cast<std::uint64_t>(carry);
+    out[i] = static_cast<std::uint64_t>(s);
+    carry = (carry >> 64) + (s >> 64);
+  }
+  Trim(out);
+  return out;
+}
+
+class LimbsTest : public ::testing::Test {
+ protected:
+  std::mt19937_64 rng{2024};
+
+  // Limbs with runs of all-ones and all-zeros, where carries and quotient
+  // corrections happen.
+  std::uint64_t Limb() {
+    switch (rng() % 4) {
+      case 0:
+        return ~std::uint64_t{0};
+      case 1:
+        return 0;
+      default:
+        return rng();
+    }
+  }
+  Limbs RandomNumber(int count) {
+    Limbs n;
+    n.count = count;
+    for (int i = 0; i < count; ++i) n.limb[static_cast<std::size_t>(i)] = Limb();
+    while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+    return n;
+  }
+  Wide RandomDivisor(bool wide) {
+    const int bits = wide ? 65 + static_cast<int>(rng() % 63) : 1 + static_cast<int>(rng() % 64);
+    Wide d = (static_cast<Wide>(Limb()) << 64) | Limb();
+    if (rng() % 3 == 0) d = ~static_cast<Wide>(0);
+    d &= bits == 128 ? ~static_cast<Wide>(0) : (static_cast<Wide>(1) << bits) - 1;
+    d |= static_cast<Wide>(1) << (bits - 1);
+    if (rng() % 5 == 0) d = static_cast<Wide>(1) << (bits - 1);
+    return d;
+  }
+};
+
+TEST_F(LimbsTest, DivisionGivesQuotientAndRemainder) {
+  for (int trial = 0; trial < 20000; ++trial) {
+    const bool wide = trial % 2 == 1;
+    const Wide d = RandomDivisor(wide);
+    Limbs n = RandomNumber(static_cast<int>(rng() % 12));
+    const Plain before = ToPlain(n);
+    const Wide r = wide ? core::DivRem(n, core::WideDivisor(d))
+                        : core::DivRem(n, core::Divisor(static_cast<std::uint64_t>(d)));
+    ASSERT_LT(r, d) << trial;
+    ASSERT_TRUE(n.count == 0 || n.limb[static_cast<std::size_t>(n.count - 1)] != 0) << trial;
+    ASSERT_EQ(MulAdd(ToPlain(n), d, r), before) << trial;
+  }
+}
+
+TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {
+  for (int trial = 0; trial < 5000; ++trial) {
+    Limbs n = RandomNumber(static_cast<int>(rng() % 12));
+    const Plain before = ToPlain(n);
+    const std::uint64_t m = Limb() | 1, a = Limb();
+    ASSERT_TRUE(core::MulAdd(n, m, a));
+    ASSERT_EQ(ToPlain(n), MulAdd(before, m, a)) << trial;
+
+    const int k = 1 + static_cast<int>(rng() % 8);
+    const Plain shifted = ToPlain(n);
+    const std::uint64_t low = k == 8 ? Limb() : Limb() & ((std::uint64_t{1} << (8 * k)) - 1);
+    core::ShiftUpBytes(n, k, low);
+    const Wide scale = static_cast<Wide>(1) << (8 * k);
+    ASSERT_EQ(ToPlain(n), MulAdd(shifted, scale, low)) << trial;
+  }
+}
+
+TEST_F(LimbsTest, MultiplyAddRefusesTheLimbPastCapacity) {
+  Limbs n;
+  n.count = core::LimbCapacity;
+  n.limb.fill(~std::uint64_t{0});
+  Limbs copy = n;
+  EXPECT_TRUE(core::MulAdd(copy, 1, 0));
+  EXPECT_FALSE(core::MulAdd(n, 2, 0));
+}
+
+TEST_F(LimbsTest, LoadAndStoreKeepTheCells) {
+  for (int cells = 0; cells <= core::BigWords; ++cells) {
+    core::BigNumber.wordCount = cells;
+    for (int k = 0; k < core::BigWords; ++k) {
+      core::BigNumber.words[static_cast<std::size_t>(k)] =
+          static_cast<std::uint16_t>(k < cells ? rng() % 256 : 999);
+    }
+    if (cells > 0) core::BigNumber.words[static_cast<std::size_t>(cells - 1)] = 1 + rng() % 255;
+    const auto words = core::BigNumber.words;
+    Limbs n;
+    core::LoadLimbs(n);
+    EXPECT_EQ(core::ByteLength(n), cells);
+    EXPECT_EQ(core::StoreLimbs(n), cells);
+    EXPECT_EQ(core::BigNumber.words, words);
+  }
+}
+
+}  // namespace
