@@ -140,4 +140,60 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
 }
 
+namespace {
+
+// u >> (64 - shift), and 0 for shift 0: the bits a limb gives to the one
+// above it when the number is shifted left.
+std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (63 - shift); }
+
+}  // namespace
+
+Wide StartDoubleDivision(Limbs& n, const WideDivisor& first, const WideDivisor& second,
+                         DoubleDivision& state) noexcept {
+  const WideDivisor a = first;
+  const WideDivisor b = second;
+  auto& limb = n.limb;
+  const int top = n.count - 1;
+  const auto below = [&](int i) {
+    return i > 0 ? Spill(limb[static_cast<std::size_t>(i - 1)], a.shift) : 0;
+  };
+  // The first division's top step, which starts the second's remainder.
+  std::uint64_t ra1 = 0;
+  std::uint64_t ra0 = Spill(limb[static_cast<std::size_t>(top)], a.shift);
+  std::uint64_t above =
+      DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(top)] << a.shift) | below(top), a);
+  std::uint64_t rb1 = 0;
+  std::uint64_t rb0 = Spill(above, b.shift);
+  for (int i = top - 1; i >= 0; --i) {
+    // Quotient limb i of the first is limb i + 2 of N1; the second takes
+    // limb i + 3, with limb i + 2 below it, and its quotient limb i + 3 goes
+    // to limb i + 5 of n, which the first has already read.
+    const std::uint64_t q =
+        DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(i)] << a.shift) | below(i), a);
+    limb[static_cast<std::size_t>(i + 5)] =
+        DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
+    above = q;
+  }
+  state = {rb1, rb0, above};
+  return ((static_cast<Wide>(ra1) << 64) | ra0) >> a.shift;
+}
+
+Wide FinishDoubleDivision(Limbs& n, const WideDivisor& second, DoubleDivision& state,
+                          Wide f) noexcept {
+  const WideDivisor b = second;
+  auto& limb = n.limb;
+  const auto f1 = static_cast<std::uint64_t>(f >> 64);
+  const auto f0 = static_cast<std::uint64_t>(f);
+  // Limbs 2, 1 and 0 of N1: the lowest of Q, then F.
+  limb[4] = DivideNormalised(state.r1, state.r0, (state.next << b.shift) | Spill(f1, b.shift), b);
+  limb[3] = DivideNormalised(state.r1, state.r0, (f1 << b.shift) | Spill(f0, b.shift), b);
+  limb[2] = DivideNormalised(state.r1, state.r0, f0 << b.shift, b);
+  limb[1] = 0;
+  limb[0] = 0;
+  // N1 has count + 2 limbs, and so has the quotient, two limbs up.
+  n.count += 4;
+  while (n.count > 0 && limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  return ((static_cast<Wide>(state.r1) << 64) | state.r0) >> b.shift;
+}
+
 }  // namespace ppk::core

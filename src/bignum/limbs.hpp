@@ -21,8 +21,9 @@ struct Limbs {
   // Significant limbs; the top one is non-zero. Limbs at and above it carry
   // no meaning.
   int count = 0;
-  // One spare limb above the capacity, for a carry that is then refused.
-  std::array<std::uint64_t, LimbCapacity + 1> limb;
+  // Spare limbs above the capacity: one for a carry that is then refused,
+  // and room for the leading zero limbs of a double division's quotient.
+  std::array<std::uint64_t, LimbCapacity + 8> limb;
 };
 
 // Base-256 digits of the number: its cell count in BigNumber.
@@ -64,12 +65,21 @@ inline void ZeroCells(int from, int to) noexcept {
 
 // n = n * m + a. Returns false, with n unspecified, when the result needs
 // more than the 72 limbs (256^576 or more).
+// One limb of a multiply-add pass: limb * m + carry, the low half returned
+// and the high half left in carry. The carry is added limb by limb rather
+// than as a 128-bit sum, which the compiler may take through memory.
+inline std::uint64_t MulAddLimb(std::uint64_t limb, std::uint64_t m,
+                                std::uint64_t& carry) noexcept {
+  const Wide p = static_cast<Wide>(limb) * m;
+  const std::uint64_t low = static_cast<std::uint64_t>(p) + carry;
+  carry = static_cast<std::uint64_t>(p >> 64) + (low < carry ? 1 : 0);
+  return low;
+}
+
 inline bool MulAdd(Limbs& n, std::uint64_t m, std::uint64_t a) noexcept {
   std::uint64_t carry = a;
   for (int i = 0; i < n.count; ++i) {
-    const Wide p = static_cast<Wide>(n.limb[static_cast<std::size_t>(i)]) * m + carry;
-    n.limb[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64);
+    n.limb[static_cast<std::size_t>(i)] = MulAddLimb(n.limb[static_cast<std::size_t>(i)], m, carry);
   }
   if (carry != 0) {
     if (n.count == LimbCapacity) return false;
@@ -233,5 +243,24 @@ inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0, std:
 
 // n = n / d; returns n mod d. The quotient is at most two limbs shorter.
 Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
+
+// Two long divisions in one sweep. The first divides n by a; its quotient
+// Q, moved up two limbs, with F below it (what the caller makes of the
+// first remainder), is what the second divides by b:
+//   N1 = Q * 2^128 + F,   n = floor(N1 / b) * 2^128 on return.
+// The second division goes down N1 three limbs behind the first, which
+// produces them; only its last three steps wait for F. Each division is a
+// chain of dependent steps, and two of them side by side run in about the
+// time of one. Both divisors are at least 2^64, and n is not zero.
+struct DoubleDivision {
+  std::uint64_t r1, r0;  // the second division's remainder so far
+  std::uint64_t next;    // the lowest limb of Q, the next it takes
+};
+
+// Runs the sweep up to F; returns the first remainder.
+Wide StartDoubleDivision(Limbs& n, const WideDivisor& a, const WideDivisor& b,
+                         DoubleDivision& state) noexcept;
+// Takes F and finishes; returns the second remainder.
+Wide FinishDoubleDivision(Limbs& n, const WideDivisor& b, DoubleDivision& state, Wide f) noexcept;
 
 }  // namespace ppk::core

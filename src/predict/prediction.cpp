@@ -103,81 +103,172 @@ std::uint64_t RowWord(const std::uint8_t* source, int v, bool withNext) noexcept
   return ((row & ~std::uint64_t{1}) << 2) | (next << (FaceSide + 2));
 }
 
-// Per column of one kind of row: its table, and how far its context number
-// is shifted down from the spread one.
-struct RowKind {
-  std::array<const std::uint8_t*, FaceSide> table;
-  std::array<std::uint8_t, FaceSide> shift;
+// The own-row candidates c (x - 2 in bit 0) of a pixel in row Row, placed.
+template <int Row>
+constexpr int OwnRowBits(int c) noexcept {
+  if constexpr (Row == 1) {
+    return ((c & 1) << 1) | (c >> 1);
+  } else if constexpr (Row == 2) {
+    return SpreadRow2Same(c);
+  } else {
+    return SpreadSame(c);
+  }
+}
+
+// Per kind of row and column, the four predictions of every context that
+// the rows above can give: entry i of a guess table holds in bit c the
+// prediction for the above-candidates i (row y - 2's window in bits 0 to 4
+// and row y - 1's in bits 5 to 9; in row 2 row 1's alone) and own-row
+// candidates c. A pixel then takes one lookup, off the chain that runs
+// through its row, and the chain only picks bit c.
+// Contexts past the end of a table cannot occur in its columns (their
+// leading candidates are column numbers 0 and below, always clear); their
+// guesses are left 0.
+template <int Row, std::size_t Entries>
+consteval std::array<std::uint8_t, Entries> Guesses(std::span<const std::uint8_t> table,
+                                                    int shift) {
+  std::array<std::uint8_t, Entries> guesses{};
+  for (std::size_t i = 0; i < Entries; ++i) {
+    int above = 0;
+    if constexpr (Row == 2) above = SpreadRow2[i];
+    if constexpr (Row == 3) above = SpreadAbove[i];
+    int g = 0;
+    for (int c = 0; c < 4; ++c) {
+      const auto k = static_cast<std::size_t>((above | OwnRowBits<Row>(c)) >> shift);
+      if (k < table.size()) g |= table[k] << c;
+    }
+    guesses[i] = static_cast<std::uint8_t>(g);
+  }
+  return guesses;
+}
+
+// Row 1 takes nothing from above; row 2 five candidates of row 1; the rest
+// five of each of the two rows above.
+template <int Row>
+inline constexpr std::size_t AboveEntries = Row == 1   ? 1
+                                            : Row == 2 ? 32
+                                                       : 1024;
+
+template <int Row>
+struct GuessTables {
+  static constexpr std::size_t Entries = AboveEntries<Row>;
+  static constexpr std::span<const std::uint8_t> Pick(std::span<const std::uint8_t> row1,
+                                                      std::span<const std::uint8_t> row2,
+                                                      std::span<const std::uint8_t> other) {
+    return Row == 1 ? row1 : Row == 2 ? row2 : other;
+  }
+  static constexpr auto Col1 =
+      Guesses<Row, Entries>(Pick(std::span<const std::uint8_t>(PredictCol1Row1),
+                                 std::span<const std::uint8_t>(PredictCol1Row2),
+                                 std::span<const std::uint8_t>(PredictCol1)),
+                            0);
+  static constexpr auto Col2 =
+      Guesses<Row, Entries>(Pick(std::span<const std::uint8_t>(PredictCol2Row1),
+                                 std::span<const std::uint8_t>(PredictCol2Row2),
+                                 std::span<const std::uint8_t>(PredictCol2)),
+                            0);
+  static constexpr auto Col47 =
+      Guesses<Row, Entries>(Pick(std::span<const std::uint8_t>(PredictCol47Row1),
+                                 std::span<const std::uint8_t>(PredictCol47Row2),
+                                 std::span<const std::uint8_t>(PredictCol47)),
+                            Row == 1   ? 0
+                            : Row == 2 ? 1
+                                       : 2);
+  static constexpr auto Other =
+      Guesses<Row, Entries>(Pick(std::span<const std::uint8_t>(PredictMainRow1),
+                                 std::span<const std::uint8_t>(PredictMainRow2),
+                                 std::span<const std::uint8_t>(PredictMain)),
+                            0);
+  // The table of each column.
+  static constexpr std::array<const std::uint8_t*, FaceSide> ByColumn = [] {
+    std::array<const std::uint8_t*, FaceSide> tables{};
+    for (int x = 0; x < FaceSide; ++x) {
+      tables[static_cast<std::size_t>(x)] = x == 1    ? Col1.data()
+                                            : x == 2  ? Col2.data()
+                                            : x == 47 ? Col47.data()
+                                                      : Other.data();
+    }
+    return tables;
+  }();
 };
 
-consteval RowKind MakeRowKind(const std::uint8_t* col1, const std::uint8_t* col2,
-                              const std::uint8_t* col47, const std::uint8_t* other,
-                              std::uint8_t shift47) {
-  RowKind kind{};
-  for (int x = 0; x < FaceSide; ++x) {
-    kind.table[static_cast<std::size_t>(x)] = x == 1    ? col1
-                                              : x == 2  ? col2
-                                              : x == 47 ? col47
-                                                        : other;
-    kind.shift[static_cast<std::size_t>(x)] = x == 47 ? shift47 : 0;
+// The above-candidates of pixel x, as a guess table's index.
+template <int Row>
+std::size_t AboveIndex(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
+  if constexpr (Row == 1) {
+    return 0;
+  } else if constexpr (Row == 2) {
+    return (above1 >> x) & 31;
+  } else {
+    return ((above2 >> x) & 31) | (((above1 >> x) & 31) << 5);
   }
-  return kind;
 }
 
-constexpr RowKind Row1 = MakeRowKind(PredictCol1Row1.data(), PredictCol2Row1.data(),
-                                     PredictCol47Row1.data(), PredictMainRow1.data(), 0);
-constexpr RowKind Row2 = MakeRowKind(PredictCol1Row2.data(), PredictCol2Row2.data(),
-                                     PredictCol47Row2.data(), PredictMainRow2.data(), 1);
-constexpr RowKind Row3On =
-    MakeRowKind(PredictCol1.data(), PredictCol2.data(), PredictCol47.data(), PredictMain.data(), 2);
+template <int Row>
+int Guess(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
+  return GuessTables<Row>::ByColumn[static_cast<std::size_t>(x)]
+                                   [AboveIndex<Row>(x, above2, above1)];
+}
 
-// One row y >= 1 of the transform, from the words of rows y - 2 and y - 1
-// (0 where the row is 0 or less). When the transform works in place, the
-// word of row y - 1 lacks its column-48 bit (column 0 of row y), which is
-// final only once pixel 0 is done, and is added then; the caller takes the
-// completed word on as row y - 2's.
-template <int Row, bool InPlace>
+// One row y >= 1 of GenFace, from the words of rows y - 2 and y - 1 (0
+// where the row is 0 or less) and the untransformed cells of row y.
+template <int Row>
 void TransformRow(const std::uint8_t* source, int y, std::uint64_t above2,
-                  std::uint64_t& above1) noexcept {
-  constexpr const RowKind& kind = Row == 1 ? Row1 : Row == 2 ? Row2 : Row3On;
+                  std::uint64_t above1) noexcept {
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  const std::uint8_t* in = source + y * FaceSide;
-  // Candidates x - 2 and x - 1 of row y, in bits 0 and 1.
-  int left = 0;
+  // Row y's own candidates: bit u + 2 for column numbers u = 1 to 47.
+  const std::uint64_t own = RowWord(source, y, false);
   for (int x = 0; x < FaceSide; ++x) {
-    int k;
-    if constexpr (Row == 1) {
-      k = ((left & 1) << 1) | (left >> 1);
-    } else if constexpr (Row == 2) {
-      k = SpreadRow2[(above1 >> x) & 31] | SpreadRow2Same(left);
-    } else {
-      k = SpreadAbove[((above2 >> x) & 31) | (((above1 >> x) & 31) << 5)] | SpreadSame(left);
-    }
-    const auto at = static_cast<std::size_t>(x);
-    const std::uint8_t value = static_cast<std::uint8_t>(
-        out[x] ^ kind.table[at][static_cast<std::size_t>(k >> kind.shift[at])]);
-    out[x] = value;
-    // Column 0 is never a candidate of its own row.
-    const int bit = x == 0 ? 0 : ((InPlace ? value : in[x]) != 0 ? 1 : 0);
-    left = (left >> 1) | (bit << 1);
-    if constexpr (InPlace && Row >= 2) {
-      if (x == 0) above1 |= static_cast<std::uint64_t>(value != 0 ? 1 : 0) << (FaceSide + 2);
-    }
+    const int left = static_cast<int>((own >> x) & 3);
+    out[x] ^= static_cast<std::uint8_t>((Guess<Row>(x, above2, above1) >> left) & 1);
   }
 }
 
-template <bool InPlace>
+// One row of UnGenFace, in place: each pixel's own-row candidates are the
+// two restored just before it. The word of row y - 1 lacks its column-48 bit
+// (column 0 of row y), which is final once pixel 0 is, and is added then.
+template <int Row>
+void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
+  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
+  // Pixel 0 has no candidate in its own row, and is none of its row's.
+  out[0] ^= static_cast<std::uint8_t>(Guess<Row>(0, above2, above1) & 1);
+  if constexpr (Row >= 2) {
+    above1 |= static_cast<std::uint64_t>(out[0] != 0 ? 1 : 0) << (FaceSide + 2);
+  }
+  int left = 0;
+  for (int x = 1; x < FaceSide; ++x) {
+    const std::uint8_t value =
+        static_cast<std::uint8_t>(out[x] ^ ((Guess<Row>(x, above2, above1) >> left) & 1));
+    out[x] = value;
+    left = (left >> 1) | ((value != 0 ? 1 : 0) << 1);
+  }
+}
+
+// Row 0 never changes (see above).
 void Transform(const std::uint8_t* source) noexcept {
-  // Row 0 never changes (see above).
-  std::uint64_t above2 = 0;
   std::uint64_t above1 = 0;
-  TransformRow<1, InPlace>(source, 1, above2, above1);
-  above1 = RowWord(source, 1, !InPlace);
-  TransformRow<2, InPlace>(source, 2, above2, above1);
+  TransformRow<1>(source, 1, 0, above1);
+  above1 = RowWord(source, 1, true);
+  TransformRow<2>(source, 2, 0, above1);
   for (int y = 3; y < FaceSide; ++y) {
-    above2 = above1;
-    above1 = RowWord(source, y - 1, !InPlace);
-    TransformRow<3, InPlace>(source, y, above2, above1);
+    const std::uint64_t above2 = above1;
+    above1 = RowWord(source, y - 1, true);
+    TransformRow<3>(source, y, above2, above1);
+  }
+}
+
+// Each row's word is formed only once the row is final, and completed with
+// its column-48 bit by the next row.
+void Untransform() noexcept {
+  const std::uint8_t* grid = FaceGrid.data();
+  std::uint64_t above1 = 0;
+  UntransformRow<1>(1, 0, above1);
+  above1 = RowWord(grid, 1, false);
+  UntransformRow<2>(2, 0, above1);
+  for (int y = 3; y < FaceSide; ++y) {
+    const std::uint64_t above2 = above1;
+    above1 = RowWord(grid, y - 1, false);
+    UntransformRow<3>(y, above2, above1);
   }
 }
 
@@ -188,9 +279,9 @@ void Transform(const std::uint8_t* source) noexcept {
 // same raster order.
 void ApplyPrediction(const std::uint8_t* source) noexcept {
   if (source == FaceGrid.data()) {
-    Transform<true>(source);
+    Untransform();
   } else {
-    Transform<false>(source);
+    Transform(source);
   }
 }
 

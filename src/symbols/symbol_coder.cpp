@@ -121,6 +121,42 @@ std::int32_t BigPop(const Probability* group) noexcept {
   return index;
 }
 
+// The sixteen pushes of two groups on a number below the product of their
+// divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
+// X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
+Wide PushSixteen(Wide low, const Group& first, const Group& second, std::uint64_t& seen) noexcept {
+  const auto h1 = static_cast<std::uint64_t>(low / first.product);
+  const auto l1 = static_cast<std::uint64_t>(low - static_cast<Wide>(h1) * first.product);
+  const Wide x = (static_cast<Wide>(h1) << 64) | PushAll(l1, first, seen);
+  const auto h2 = static_cast<std::uint64_t>(x / second.product);
+  const auto l2 = static_cast<std::uint64_t>(x - static_cast<Wide>(h2) * second.product);
+  const std::uint64_t low2 = PushAll(l2, second, seen);
+  seen |= h1 | h2;
+  return (static_cast<Wide>(h2) << 64) | low2;
+}
+
+// Two batches of sixteen, the next after the given one, in one sweep of two
+// divisions (see StartDoubleDivision). Returns false, having changed
+// nothing, when the next sixteen do not make a 128-bit product.
+bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide product,
+                   std::uint64_t& seen) noexcept {
+  const Group third = TakeGroup(SymbolCount - 17);
+  if (third.size != 8) return false;
+  const Group fourth = TakeGroup(SymbolCount - 25);
+  if (fourth.size != 8) return false;
+  const Wide nextProduct = static_cast<Wide>(third.product) * fourth.product;
+  if ((nextProduct >> 64) == 0) return false;
+  const WideDivisor a(product), b(nextProduct);
+  DoubleDivision state;
+  const Wide low = StartDoubleDivision(n, a, b, state);
+  const Wide nextLow = FinishDoubleDivision(n, b, state, PushSixteen(low, first, second, seen));
+  const Wide coded = PushSixteen(nextLow, third, fourth, seen);
+  n.limb[0] = static_cast<std::uint64_t>(coded);
+  n.limb[1] = static_cast<std::uint64_t>(coded >> 64);
+  if (n.count < 2) n.count = n.limb[1] != 0 ? 2 : n.limb[0] != 0 ? 1 : 0;
+  return true;
+}
+
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
 // mod 256; for any H and L, a push of r * H + L therefore gives 256 * H +
 // push(L). Take the next k symbols, R the product of their divisors, and
@@ -149,20 +185,19 @@ bool CodeStackOnLimbs(Limbs& n, bool& touched) noexcept {
       const Group second = TakeGroup(SymbolCount - 9);
       if (second.size == 8) {
         const Wide product = static_cast<Wide>(first.product) * second.product;
+        if (n.count > 0 && (product >> 64) != 0 && SymbolCount >= 32 &&
+            length <= LongestSafeNumber(32) && CodeThirtyTwo(n, first, second, product, seen)) {
+          touched = touched || seen != 0;
+          SymbolCount -= 32;
+          continue;
+        }
         const Wide low = (product >> 64) != 0
                              ? DivRem(n, WideDivisor(product))
                              : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
-        const std::uint64_t h1 = static_cast<std::uint64_t>(low / first.product);
-        const std::uint64_t l1 =
-            static_cast<std::uint64_t>(low - static_cast<Wide>(h1) * first.product);
-        const Wide x = (static_cast<Wide>(h1) << 64) | PushAll(l1, first, seen);
-        const std::uint64_t h2 = static_cast<std::uint64_t>(x / second.product);
-        const std::uint64_t l2 =
-            static_cast<std::uint64_t>(x - static_cast<Wide>(h2) * second.product);
-        const std::uint64_t low2 = PushAll(l2, second, seen);
-        touched = touched || n.count > 0 || (seen | h1 | h2) != 0;
-        ShiftUpBytes(n, 8, h2);
-        ShiftUpBytes(n, 8, low2);
+        const Wide coded = PushSixteen(low, first, second, seen);
+        touched = touched || n.count > 0 || seen != 0;
+        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
+        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
         SymbolCount -= 16;
         continue;
       }

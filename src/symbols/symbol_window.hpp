@@ -91,10 +91,10 @@ class SymbolWindow {
     }
     // H * R, at limbs 1 and up: the array then holds 2^64 * H * R.
     std::uint64_t carry = 0;
+    const std::uint64_t product = product_;
     for (int i = 1; i <= high_; ++i) {
-      const Wide p = static_cast<Wide>(limb[static_cast<std::size_t>(i)]) * product_ + carry;
-      limb[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(p);
-      carry = static_cast<std::uint64_t>(p >> 64);
+      limb[static_cast<std::size_t>(i)] =
+          MulAddLimb(limb[static_cast<std::size_t>(i)], product, carry);
     }
     int top = high_;
     if (carry != 0) limb[static_cast<std::size_t>(++top)] = carry;
@@ -129,13 +129,13 @@ class SymbolWindow {
   // keeps its length or loses its top limb.
   void Refill() noexcept {
     if (high_ > 0) {
-      auto& limb = n_.limb;
+      // Locals, so that the stores into the limbs cannot be taken to change
+      // them.
+      std::uint64_t* limb = n_.limb.data();
+      const std::uint64_t product = product_;
+      const int high = high_;
       std::uint64_t carry = x_;
-      for (int i = 1; i <= high_; ++i) {
-        const Wide p = static_cast<Wide>(limb[static_cast<std::size_t>(i)]) * product_ + carry;
-        limb[static_cast<std::size_t>(i - 1)] = static_cast<std::uint64_t>(p);
-        carry = static_cast<std::uint64_t>(p >> 64);
-      }
+      for (int i = 1; i <= high; ++i) limb[i - 1] = MulAddLimb(limb[i], product, carry);
       x_ = limb[0];
       limb[static_cast<std::size_t>(high_)] = carry;
       if (carry == 0) --high_;
