@@ -140,6 +140,26 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
 }
 
+std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
+                         std::uint64_t carry) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const Wide p = static_cast<Wide>(limbs[i]) * m + carry;
+    limbs[i] = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+  return carry;
+}
+
+std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
+                             std::uint64_t carry) noexcept {
+  for (int i = 1; i <= count; ++i) {
+    const Wide p = static_cast<Wide>(limbs[i]) * m + carry;
+    limbs[i - 1] = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+  return carry;
+}
+
 namespace {
 
 // u >> (64 - shift), and 0 for shift 0: the bits a limb gives to the one

@@ -65,22 +65,18 @@ inline void ZeroCells(int from, int to) noexcept {
 
 // n = n * m + a. Returns false, with n unspecified, when the result needs
 // more than the 72 limbs (256^576 or more).
-// One limb of a multiply-add pass: limb * m + carry, the low half returned
-// and the high half left in carry. The carry is added limb by limb rather
-// than as a 128-bit sum, which the compiler may take through memory.
-inline std::uint64_t MulAddLimb(std::uint64_t limb, std::uint64_t m,
-                                std::uint64_t& carry) noexcept {
-  const Wide p = static_cast<Wide>(limb) * m;
-  const std::uint64_t low = static_cast<std::uint64_t>(p) + carry;
-  carry = static_cast<std::uint64_t>(p >> 64) + (low < carry ? 1 : 0);
-  return low;
-}
+// limbs[i] = limbs[i] * m + carry for i from 0 to count - 1, carrying up;
+// returns the carry out of the top. Out of line, like the divisions: in a
+// large function the compiler can take the 128-bit products through memory.
+std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
+                         std::uint64_t carry) noexcept;
+// The same pass, each result written one limb lower: limbs[i - 1] for
+// i from 1 to count.
+std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
+                             std::uint64_t carry) noexcept;
 
 inline bool MulAdd(Limbs& n, std::uint64_t m, std::uint64_t a) noexcept {
-  std::uint64_t carry = a;
-  for (int i = 0; i < n.count; ++i) {
-    n.limb[static_cast<std::size_t>(i)] = MulAddLimb(n.limb[static_cast<std::size_t>(i)], m, carry);
-  }
+  const std::uint64_t carry = MulAddPass(n.limb.data(), n.count, m, a);
   if (carry != 0) {
     if (n.count == LimbCapacity) return false;
     n.limb[static_cast<std::size_t>(n.count++)] = carry;

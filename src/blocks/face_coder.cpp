@@ -7,7 +7,6 @@
 #include "bignum/limbs.hpp"
 #include "bignum/radix94.hpp"
 #include "blocks/block_coder.hpp"
-#include "blocks/block_decoder.hpp"
 #include "frame/face_grid.hpp"
 #include "frame/failure.hpp"
 #include "pictopak.h"
@@ -46,17 +45,74 @@ bool CodeStack(Limbs& n, int& touchedCells) noexcept {
   return true;
 }
 
+// Cell offsets of the 2x2 cells of a 16x16 block in the order PopGreys
+// visits them (Z order, as in the encoder); a quadrant's cells are a run.
+constexpr std::array<std::uint16_t, 64> CellOffsets = [] {
+  std::array<std::uint16_t, 64> offsets{};
+  for (int z = 0; z < 64; ++z) {
+    int cx = 0, cy = 0;
+    for (int b = 0; b < 3; ++b) {
+      cx |= ((z >> (2 * b)) & 1) << b;
+      cy |= ((z >> (2 * b + 1)) & 1) << b;
+    }
+    offsets[static_cast<std::size_t>(z)] = static_cast<std::uint16_t>(2 * cy * GridStride + 2 * cx);
+  }
+  return offsets;
+}();
+
+// UnCompress on the nine blocks, with the symbols from a window onto n.
+// The recursion is unrolled into a list of the quadrants still to decode,
+// taken in the same order, so that the window lives in registers. A Black
+// block's cells are written whole rather than only set: FaceGrid was just
+// cleared, and every cell is decoded once, so the two agree.
+void DecodePicture(Limbs& n) noexcept {
+  struct Pending {
+    int origin;  // of the quadrant in FaceGrid
+    int size;    // its side in cells: 8, 4, 2 or 1
+    int level;
+  };
+  SymbolWindow window(n);
+  std::uint8_t* grid = FaceGrid.data();
+  for (const int origin : BlockOrigins) {
+    std::array<Pending, 16> pending;
+    int count = 0;
+    pending[static_cast<std::size_t>(count++)] = {origin, 8, 0};
+    while (count > 0) {
+      const Pending q = pending[static_cast<std::size_t>(--count)];
+      const int kind = window.Pop(q.level);
+      if (kind == Black) {
+        // Z order restricted to the quadrant: its first cell's run index is
+        // 0, since the offsets are relative to the quadrant's origin.
+        for (int z = 0; z < q.size * q.size; ++z) {
+          const int pattern = window.Pop(PatternGroup);
+          std::uint8_t* cell = grid + q.origin + CellOffsets[static_cast<std::size_t>(z)];
+          cell[0] = static_cast<std::uint8_t>(pattern & 1);
+          cell[1] = static_cast<std::uint8_t>((pattern >> 1) & 1);
+          cell[GridStride] = static_cast<std::uint8_t>((pattern >> 2) & 1);
+          cell[GridStride + 1] = static_cast<std::uint8_t>((pattern >> 3) & 1);
+        }
+      } else if (kind != White) {
+        // The quadrants go on the list last first, so that they come off in
+        // quadrant order.
+        const int half = q.size / 2;
+        const int step = 2 * half;  // pixels
+        for (int i = 3; i >= 0; --i) {
+          pending[static_cast<std::size_t>(count++)] = {
+              q.origin + (i & 1) * step + (i >> 1) * step * GridStride, half, q.level + 1};
+        }
+      }
+    }
+  }
+  window.Finish();
+}
+
 // Clears FaceGrid and decodes the nine blocks from n, then puts what is left
 // of the number in the cells. Cells that held the number before and no longer
 // do end at 0, as the one-digit moves of BigPop leave them.
 void DecodeFrom(Limbs& n) noexcept {
   const int before = ByteLength(n);
   std::fill(FaceGrid.begin(), FaceGrid.end(), std::uint8_t{0});
-  SymbolWindow window(n);
-  for (const int origin : BlockOrigins) {
-    UnCompressFrom(window, FaceGrid.data() + origin, BlockSide, BlockSide, 0);
-  }
-  window.Finish();
+  DecodePicture(n);
   const int after = StoreLimbs(n);
   ZeroCells(after, before);
 }

@@ -90,12 +90,7 @@ class SymbolWindow {
       return;
     }
     // H * R, at limbs 1 and up: the array then holds 2^64 * H * R.
-    std::uint64_t carry = 0;
-    const std::uint64_t product = product_;
-    for (int i = 1; i <= high_; ++i) {
-      limb[static_cast<std::size_t>(i)] =
-          MulAddLimb(limb[static_cast<std::size_t>(i)], product, carry);
-    }
+    const std::uint64_t carry = MulAddPass(limb.data() + 1, high_, product_, 0);
     int top = high_;
     if (carry != 0) limb[static_cast<std::size_t>(++top)] = carry;
     limb[0] = 0;
@@ -129,13 +124,8 @@ class SymbolWindow {
   // keeps its length or loses its top limb.
   void Refill() noexcept {
     if (high_ > 0) {
-      // Locals, so that the stores into the limbs cannot be taken to change
-      // them.
-      std::uint64_t* limb = n_.limb.data();
-      const std::uint64_t product = product_;
-      const int high = high_;
-      std::uint64_t carry = x_;
-      for (int i = 1; i <= high; ++i) limb[i - 1] = MulAddLimb(limb[i], product, carry);
+      auto& limb = n_.limb;
+      const std::uint64_t carry = MulAddPassDown(limb.data(), high_, product_, x_);
       x_ = limb[0];
       limb[static_cast<std::size_t>(high_)] = carry;
       if (carry == 0) --high_;
