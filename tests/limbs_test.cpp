@@ -97,6 +97,36 @@ TEST_F(LimbsTest, DivisionGivesQuotientAndRemainder) {
   }
 }
 
+// The sweeps of two divisions give what the two divisions give one after
+// the other.
+TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
+  for (int trial = 0; trial < 20000; ++trial) {
+    const core::WideDivisor a(RandomDivisor(true)), b(RandomDivisor(true));
+    const Limbs start = RandomNumber(1 + static_cast<int>(rng() % 12));
+    if (start.count == 0) continue;
+
+    Limbs twice = start, once = start;
+    Wide second = 0;
+    const Wide first = core::DivRemTwice(twice, a, second);
+    ASSERT_EQ(first, core::DivRem(once, a)) << trial;
+    ASSERT_EQ(second, core::DivRem(once, a)) << trial;
+    ASSERT_EQ(ToPlain(twice), ToPlain(once)) << trial;
+
+    // Divide by a, put the quotient two limbs up over f, divide by b.
+    Limbs sweep = start, plain = start;
+    core::DoubleDivision state;
+    const Wide low = core::StartDoubleDivision(sweep, a, b, state);
+    ASSERT_EQ(low, core::DivRem(plain, a)) << trial;
+    const Wide f = (static_cast<Wide>(Limb()) << 64) | Limb();
+    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f >> 64));
+    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f));
+    ASSERT_EQ(core::FinishDoubleDivision(sweep, b, state, f), core::DivRem(plain, b)) << trial;
+    core::ShiftUpBytes(plain, 8, 0);
+    core::ShiftUpBytes(plain, 8, 0);
+    ASSERT_EQ(ToPlain(sweep), ToPlain(plain)) << trial;
+  }
+}
+
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {
   for (int trial = 0; trial < 5000; ++trial) {
     Limbs n = RandomNumber(static_cast<int>(rng() % 12));

@@ -168,6 +168,34 @@ std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (6
 
 }  // namespace
 
+Wide DivRemTwice(Limbs& n, const WideDivisor& divisor, Wide& second) noexcept {
+  const WideDivisor d = divisor;
+  auto& limb = n.limb;
+  const int top = n.count - 1;
+  const auto below = [&](int i) {
+    return i > 0 ? Spill(limb[static_cast<std::size_t>(i - 1)], d.shift) : 0;
+  };
+  std::uint64_t ra1 = 0;
+  std::uint64_t ra0 = Spill(limb[static_cast<std::size_t>(top)], d.shift);
+  std::uint64_t above =
+      DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(top)] << d.shift) | below(top), d);
+  std::uint64_t rb1 = 0;
+  std::uint64_t rb0 = Spill(above, d.shift);
+  for (int i = top - 1; i >= 0; --i) {
+    // Limb i of the first quotient; the second division takes limb i + 1,
+    // and puts its own limb i + 1 where the first has read.
+    const std::uint64_t q =
+        DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(i)] << d.shift) | below(i), d);
+    limb[static_cast<std::size_t>(i + 1)] =
+        DivideNormalised(rb1, rb0, (above << d.shift) | Spill(q, d.shift), d);
+    above = q;
+  }
+  limb[0] = DivideNormalised(rb1, rb0, above << d.shift, d);
+  while (n.count > 0 && limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  second = ((static_cast<Wide>(rb1) << 64) | rb0) >> d.shift;
+  return ((static_cast<Wide>(ra1) << 64) | ra0) >> d.shift;
+}
+
 Wide StartDoubleDivision(Limbs& n, const WideDivisor& first, const WideDivisor& second,
                          DoubleDivision& state) noexcept {
   const WideDivisor a = first;

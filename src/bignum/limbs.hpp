@@ -240,6 +240,11 @@ inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0, std:
 // n = n / d; returns n mod d. The quotient is at most two limbs shorter.
 Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
 
+// n = n / d^2, in one sweep of two divisions by d, the second a limb
+// behind the first, which produces its limbs; returns n mod d, and leaves
+// floor(n / d) mod d in second. n is not zero.
+Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept;
+
 // Two long divisions in one sweep. The first divides n by a; its quotient
 // Q, moved up two limbs, with F below it (what the caller makes of the
 // first remainder), is what the second divides by b:

@@ -88,27 +88,46 @@ int AppendTop(std::uint64_t group, int digits) noexcept {
   return digits;
 }
 
-// Dividing by 94^18 (below 2^128) gives eighteen base-94 digits per pass,
-// the same digits that division by 94 gives one at a time: the remainder is
-// the low eighteen digits, leading zeros included, except for the last, most
-// significant part, which is written without them. The remainder splits into
-// two groups of nine with one division by 94^9.
+// A value below 94^18 as two groups of nine, with one division by 94^9.
+QuotientRemainder SplitPair(Wide part) noexcept {
+  const std::uint64_t high = static_cast<std::uint64_t>(part >> 64);
+  const std::uint64_t low = static_cast<std::uint64_t>(part);
+  const QuotientRemainder halves =
+      DivideNormalised((high << GroupDivisor.shift) | ((low >> 1) >> (63 - GroupDivisor.shift)),
+                       low << GroupDivisor.shift, GroupDivisor);
+  return {halves.quotient, halves.remainder >> GroupDivisor.shift};
+}
+
+// Eighteen digits, leading zeros included.
+int AppendPair(Wide part, int digits) noexcept {
+  const QuotientRemainder halves = SplitPair(part);
+  return AppendGroup(halves.quotient, AppendGroup(halves.remainder, digits));
+}
+
+// The most significant digits, without their leading zeros.
+int AppendTopPair(Wide part, int digits) noexcept {
+  const QuotientRemainder halves = SplitPair(part);
+  if (halves.quotient == 0) return AppendTop(halves.remainder, digits);
+  return AppendTop(halves.quotient, AppendGroup(halves.remainder, digits));
+}
+
+// Dividing by 94^18 (below 2^128) gives eighteen base-94 digits, the same
+// digits that division by 94 gives one at a time: the remainder is the low
+// eighteen digits, leading zeros included, except for the last, most
+// significant part, which is written without them. Each sweep divides twice,
+// the second division a limb behind the first (see DivRemTwice), and so
+// gives 36 digits.
 void WriteRadix94(Limbs& n, char* buf) noexcept {
   int digits = 0;
   while (n.count > 0) {
-    const Wide part = DivRem(n, PairDivisor);
-    const std::uint64_t shifted = static_cast<std::uint64_t>(part >> 64) << GroupDivisor.shift;
-    const std::uint64_t low = static_cast<std::uint64_t>(part);
-    const QuotientRemainder halves =
-        DivideNormalised(shifted | ((low >> 1) >> (63 - GroupDivisor.shift)),
-                         low << GroupDivisor.shift, GroupDivisor);
-    const std::uint64_t lowGroup = halves.remainder >> GroupDivisor.shift;
+    Wide second = 0;
+    const Wide first = DivRemTwice(n, PairDivisor, second);
     if (n.count > 0) {
-      digits = AppendGroup(halves.quotient, AppendGroup(lowGroup, digits));
-    } else if (halves.quotient != 0) {
-      digits = AppendTop(halves.quotient, AppendGroup(lowGroup, digits));
+      digits = AppendPair(second, AppendPair(first, digits));
+    } else if (second != 0) {
+      digits = AppendTopPair(second, AppendPair(first, digits));
     } else {
-      digits = AppendTop(lowGroup, digits);
+      digits = AppendTopPair(first, digits);
     }
   }
   char* out = buf;

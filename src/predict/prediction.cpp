@@ -224,6 +224,19 @@ void TransformRow(const std::uint8_t* source, int y, std::uint64_t above2,
   }
 }
 
+// For each value c of a pixel's two candidates, in bits 2c and 2c + 1,
+// the next pixel's: c >> 1, and above it bit c of the index (whether the
+// pixel comes out set).
+constexpr std::array<std::uint8_t, 16> NextLeft = [] {
+  std::array<std::uint8_t, 16> next{};
+  for (int set = 0; set < 16; ++set) {
+    int t = 0;
+    for (int c = 0; c < 4; ++c) t |= ((c >> 1) | (((set >> c) & 1) << 1)) << (2 * c);
+    next[static_cast<std::size_t>(set)] = static_cast<std::uint8_t>(t);
+  }
+  return next;
+}();
+
 // One row of UnGenFace, in place: each pixel's own-row candidates are the
 // two restored just before it. The word of row y - 1 lacks its column-48 bit
 // (column 0 of row y), which is final once pixel 0 is, and is added then.
@@ -235,12 +248,19 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
   if constexpr (Row >= 2) {
     above1 |= static_cast<std::uint64_t>(out[0] != 0 ? 1 : 0) << (FaceSide + 2);
   }
+  // The chain through the row is the two candidates, left. From the guesses
+  // and the transformed cell, off the chain, comes where each value of left
+  // leads: the restored cell is set for the guesses g it differs from, so
+  // for a cell of 0 the set bits of g, for 1 the clear ones, and for any
+  // other byte all four; left then becomes (left >> 1) | (that bit << 1).
   int left = 0;
   for (int x = 1; x < FaceSide; ++x) {
-    const std::uint8_t value =
-        static_cast<std::uint8_t>(out[x] ^ ((Guess<Row>(x, above2, above1) >> left) & 1));
-    out[x] = value;
-    left = (left >> 1) | ((value != 0 ? 1 : 0) << 1);
+    const int g = Guess<Row>(x, above2, above1);
+    const int cell = out[x];
+    const int set = cell == 0 ? g : cell == 1 ? (~g & 15) : 15;
+    const int next = NextLeft[static_cast<std::size_t>(set)];
+    out[x] = static_cast<std::uint8_t>(cell ^ ((g >> left) & 1));
+    left = (next >> (2 * left)) & 3;
   }
 }
 
