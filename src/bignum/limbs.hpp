@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "bignum/big_number.hpp"
 
@@ -110,6 +111,24 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
   if (carry != 0) limb[static_cast<std::size_t>(n.count++)] = carry;
 }
 
+// hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
+// limb; the remainder is left in hi. This is one hardware division on
+// x86-64, where the compiler would call a 128-bit division routine; it is
+// used a few times per batch of symbols, never per limb.
+constexpr std::uint64_t DivideWord(std::uint64_t& hi, std::uint64_t lo, std::uint64_t d) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (!std::is_constant_evaluated()) {
+    std::uint64_t q;
+    __asm__("divq %[d]" : "=a"(q), "+d"(hi) : "a"(lo), [d] "r"(d) : "cc");
+    return q;
+  }
+#endif
+  const Wide n = (static_cast<Wide>(hi) << 64) | lo;
+  const auto q = static_cast<std::uint64_t>(n / d);
+  hi = static_cast<std::uint64_t>(n - static_cast<Wide>(q) * d);
+  return q;
+}
+
 // A divisor below 2^64 with what dividing by it with multiplications needs:
 // the divisor shifted until its top bit is set, and its reciprocal
 // floor((2^128 - 1) / norm) - 2^64 (Moller and Granlund, "Improved division
@@ -125,9 +144,13 @@ struct Divisor {
       : value(d),
         shift(std::countl_zero(d)),
         norm(d << std::countl_zero(d)),
-        reciprocal(static_cast<std::uint64_t>(
-            ((static_cast<Wide>(~(d << std::countl_zero(d))) << 64) | ~std::uint64_t{0}) /
-            (d << std::countl_zero(d)))) {}
+        reciprocal(Reciprocal(d << std::countl_zero(d))) {}
+
+ private:
+  static constexpr std::uint64_t Reciprocal(std::uint64_t norm) noexcept {
+    std::uint64_t hi = ~norm;
+    return DivideWord(hi, ~std::uint64_t{0}, norm);
+  }
 };
 
 struct QuotientRemainder {

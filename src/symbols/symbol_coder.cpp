@@ -1,7 +1,5 @@
 #include "symbols/symbol_coder.hpp"
 
-#include <limits>
-
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
 #include "frame/failure.hpp"
@@ -79,8 +77,9 @@ Group TakeGroup(int top) noexcept {
     const Probability* symbol = SymbolStack[static_cast<std::size_t>(top - g.size)];
     const std::uint64_t r = PushDivisor(symbol);
     // Only eight divisors of 256 reach 2^64.
-    if (g.product > std::numeric_limits<std::uint64_t>::max() / r) break;
-    g.product *= r;
+    const Wide product = static_cast<Wide>(g.product) * r;
+    if ((product >> 64) != 0) break;
+    g.product = static_cast<std::uint64_t>(product);
     g.divisors[static_cast<std::size_t>(g.size)] = r;
     g.offsets[static_cast<std::size_t>(g.size)] = symbol->offset;
   }
@@ -125,11 +124,11 @@ std::int32_t BigPop(const Probability* group) noexcept {
 // divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
 // X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
 Wide PushSixteen(Wide low, const Group& first, const Group& second, std::uint64_t& seen) noexcept {
-  const auto h1 = static_cast<std::uint64_t>(low / first.product);
-  const auto l1 = static_cast<std::uint64_t>(low - static_cast<Wide>(h1) * first.product);
-  const Wide x = (static_cast<Wide>(h1) << 64) | PushAll(l1, first, seen);
-  const auto h2 = static_cast<std::uint64_t>(x / second.product);
-  const auto l2 = static_cast<std::uint64_t>(x - static_cast<Wide>(h2) * second.product);
+  // Both quotients fit a limb: low < A * B and X < 256^8 * B.
+  std::uint64_t l1 = static_cast<std::uint64_t>(low >> 64);
+  const std::uint64_t h1 = DivideWord(l1, static_cast<std::uint64_t>(low), first.product);
+  std::uint64_t l2 = h1;
+  const std::uint64_t h2 = DivideWord(l2, PushAll(l1, first, seen), second.product);
   const std::uint64_t low2 = PushAll(l2, second, seen);
   seen |= h1 | h2;
   return (static_cast<Wide>(h2) << 64) | low2;
