@@ -59,8 +59,7 @@ std::uint64_t PushDivisor(const Probability* symbol) noexcept {
 constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (batch - 1); }
 
 // Up to eight symbols off the stack, top first, whose divisors multiply to
-// less than 2^64.
-// Only the first `size` entries of the arrays are used, and set.
+// less than 2^64. Only the first `size` entries of the arrays are set.
 struct Group {
   int size;
   std::uint64_t product;
@@ -120,6 +119,8 @@ std::int32_t BigPop(const Probability* group) noexcept {
   return index;
 }
 
+namespace {
+
 // The sixteen pushes of two groups on a number below the product of their
 // divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
 // X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
@@ -156,6 +157,8 @@ bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide produ
   return true;
 }
 
+}  // namespace
+
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
 // mod 256; for any H and L, a push of r * H + L therefore gives 256 * H +
 // push(L). Take the next k symbols, R the product of their divisors, and
@@ -172,8 +175,10 @@ bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide produ
 // whose products A and B are below 2^64: L = A * H1 + L1, and the first
 // group makes it 256^8 * H1 + f1(L1) = X; X = B * H2 + L2, and the second
 // makes it 256^8 * H2 + f2(L2). Every value passes through 64-bit words.
-// Where fewer than 16 symbols are left, or a group of 256s is cut short, a
-// batch of at most eight goes the same way with a one-limb R.
+// While 32 or more symbols are left, two such batches share one sweep over
+// the number (CodeThirtyTwo). Where fewer than 16 are left, or a group of
+// 256s is cut short, a batch of at most eight goes the same way with a
+// one-limb R.
 bool CodeStackOnLimbs(Limbs& n, bool& touched) noexcept {
   while (SymbolCount > 0) {
     const int length = ByteLength(n);
