@@ -257,7 +257,8 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
   for (int x = 1; x < FaceSide; ++x) {
     const int g = Guess<Row>(x, above2, above1);
     const int cell = out[x];
-    const int set = cell == 0 ? g : cell == 1 ? (~g & 15) : 15;
+    // Without branches: the cells of a picture are 0 and 1 at random.
+    const int set = (g ^ (-static_cast<int>(cell != 0) & 15)) | (-static_cast<int>(cell > 1) & 15);
     const int next = NextLeft[static_cast<std::size_t>(set)];
     out[x] = static_cast<std::uint8_t>(cell ^ ((g >> left) & 1));
     left = (next >> (2 * left)) & 3;
