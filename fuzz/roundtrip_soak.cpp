@@ -12,11 +12,14 @@
 
 #include "invariants.hpp"
 #include "pictopak.h"
+#include "pictures.hpp"
 
 namespace {
 
-constexpr int Side = 48;
-using Picture = std::array<std::uint8_t, Side * Side>;
+using ppk::fuzz::FaceText;
+using ppk::fuzz::FaceTextTransformedTo;
+using ppk::fuzz::Picture;
+using ppk::fuzz::Side;
 using Rng = std::mt19937_64;
 
 std::uint8_t& At(Picture& p, int x, int y) { return p[static_cast<std::size_t>(y * Side + x)]; }
@@ -105,28 +108,6 @@ Picture Blocky(Rng& rng) {
       At(p, x, y) = coarse[static_cast<std::size_t>(y / cell * Side + x / cell)];
   }
   return p;
-}
-
-std::string FaceText(const Picture& p) {
-  static constexpr char Alphabet[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < p.size(); i += 4) {
-    if (i % 16 == 0) text += "0x";
-    text += Alphabet[p[i] * 8 + p[i + 1] * 4 + p[i + 2] * 2 + p[i + 3]];
-    if (i % 16 == 12) text += ",";
-    if (i % 48 == 44) text += "\n";
-  }
-  return text;
-}
-
-// The face whose prediction-transformed picture is the given one.
-std::string FaceTextTransformedTo(const Picture& transformed) {
-  std::string buf = FaceText(transformed);
-  buf.resize(1057, '\0');
-  ReadFace(buf.data());
-  UnGenFace();
-  WriteFace(buf.data());
-  return buf.c_str();
 }
 
 constexpr std::array<double, 7> Densities{0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.99};

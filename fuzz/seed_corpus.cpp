@@ -11,14 +11,13 @@
 
 #include "big_ops.hpp"
 #include "pictopak.h"
+#include "pictures.hpp"
 
 namespace ppk::fuzz {
 
 namespace {
 
-constexpr int Side = 48;
 constexpr int BlockSide = 16;
-using Picture = std::array<std::uint8_t, Side * Side>;
 
 Picture Draw(const std::function<bool(int x, int y)>& isSet) {
   Picture picture{};
@@ -72,6 +71,7 @@ Picture MostSymbols() {
   return Draw([](int x, int y) { return !(x % 4 < 2 && y % 4 < 2); });
 }
 
+// The 576 digits of a picture without separators.
 std::string HexDigits(const Picture& picture) {
   static constexpr char Alphabet[] = "0123456789ABCDEF";
   std::string digits;
@@ -79,26 +79,6 @@ std::string HexDigits(const Picture& picture) {
     digits += Alphabet[picture[p] * 8 + picture[p + 1] * 4 + picture[p + 2] * 2 + picture[p + 3]];
   }
   return digits;
-}
-
-std::string FaceText(const Picture& picture) {
-  const std::string digits = HexDigits(picture);
-  std::string text;
-  for (std::size_t group = 0; group < digits.size() / 4; ++group) {
-    text += "0x" + digits.substr(group * 4, 4) + ",";
-    text += group % 3 == 2 ? "\n" : "";
-  }
-  return text;
-}
-
-// The face whose prediction-transformed picture is the given one.
-std::string FaceTextTransformedTo(const Picture& transformed) {
-  std::string buf = FaceText(transformed);
-  buf.resize(1057, '\0');
-  ReadFace(buf.data());
-  UnGenFace();
-  WriteFace(buf.data());
-  return buf.c_str();
 }
 
 std::string Packed(const std::string& faceText) {
