@@ -37,10 +37,10 @@ bool CodeStack(Limbs& n, int& touchedCells) noexcept {
     }
     return false;
   }
-  // The cells that BigPush would have written. A push makes the number at
-  // most one cell shorter only from one cell to zero, and that leaves the
-  // cell 0; so they are those below the final length, and cell 0 if the
-  // number was ever non-zero.
+  // The cells that BigPush would have written. A push never makes the
+  // number shorter, except from one cell to none, and that leaves cell 0 at
+  // 0; so they are those below the final length, and cell 0 if the number
+  // was ever non-zero.
   touchedCells = std::max(ByteLength(n), touched ? 1 : 0);
   return true;
 }
