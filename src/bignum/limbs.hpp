@@ -111,6 +111,19 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
   if (carry != 0) limb[static_cast<std::size_t>(n.count++)] = carry;
 }
 
+// The high limb of a * b. On x86-64 this is one mulq written out: g++
+// otherwise tends to move the high half of a 128-bit product through memory,
+// which puts a store and a load on a chain of dependent steps.
+inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  std::uint64_t low, high;
+  __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
+  return high;
+#else
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#endif
+}
+
 // hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
 // limb; the remainder is left in hi. This is one hardware division on
 // x86-64, where the compiler would call a 128-bit division routine; it is

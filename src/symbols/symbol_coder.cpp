@@ -23,10 +23,14 @@ bool Owns(const Probability& record, std::uint16_t digit) noexcept {
 // m = ceil(2^(64 + s) / r), exactly for every v below 2^64, since
 // m * r - 2^(64 + s) < r <= 2^s (Granlund and Montgomery, "Division by
 // invariant integers using multiplication", 1994, theorem 4.2). m has 65
-// bits; the table keeps m - 2^64.
+// bits; the table keeps m - 2^64, and with h = floor(v * (m - 2^64) / 2^64)
+// the quotient is floor((v + h) / 2^s), taken as
+// (h + ((v - h) >> 1)) >> (s - 1) so that no sum passes 64 bits (v >= h).
+// For r = 1 (s = 0, m - 2^64 = 0) it is v itself: no halving, no shift.
 struct SmallDivisor {
   std::uint64_t magic;
-  int shift;
+  int halve;  // 1, or 0 for r = 1
+  int shift;  // s - 1, or 0 for r = 1
 };
 
 constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
@@ -36,14 +40,15 @@ constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
     while ((1 << s) < r) ++s;
     const Wide power = static_cast<Wide>(1) << (64 + s);
     const Wide m = (power + static_cast<Wide>(r) - 1) / static_cast<Wide>(r);
-    table[static_cast<std::size_t>(r)] = {static_cast<std::uint64_t>(m), s};
+    table[static_cast<std::size_t>(r)] = {static_cast<std::uint64_t>(m), s > 0 ? 1 : 0,
+                                          s > 0 ? s - 1 : 0};
   }
   return table;
 }();
 
 std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
-  const std::uint64_t high = static_cast<std::uint64_t>((static_cast<Wide>(v) * d.magic) >> 64);
-  return static_cast<std::uint64_t>((static_cast<Wide>(v) + high) >> d.shift);
+  const std::uint64_t high = MulHigh(v, d.magic);
+  return (high + ((v - high) >> d.halve)) >> d.shift;
 }
 
 // The divisor of BigPush: the range's low 8 bits, 0 standing for 256.
@@ -88,13 +93,15 @@ Group TakeGroup(int top) noexcept {
 // The group's pushes on a number below its product, in 64 bits; `seen`
 // collects every value passed through.
 std::uint64_t PushAll(std::uint64_t low, const Group& g, std::uint64_t& seen) noexcept {
+  std::uint64_t values = 0;
   for (int i = 0; i < g.size; ++i) {
     const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
     const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
     const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(i)]) & 0xFFu;
     low = (q << 8) | digit;
-    seen |= low;
+    values |= low;
   }
+  seen |= values;
   return low;
 }
 
