@@ -20,10 +20,10 @@ namespace {
 
 namespace core = ppk::core;
 using ppk::test::CellIndex;
+using ppk::test::Kind;
+using ppk::test::Pattern;
 using ppk::test::Picture;
-
-const Probability* Kind(int level, int kind) { return &core::LevelModel[level * 3 + kind]; }
-const Probability* Pattern(int pattern) { return &core::GreyModel[pattern]; }
+using ppk::test::RunOutBlockSymbols;
 
 // A readable name for a record of the two models, so that a wrong order shows
 // up as a readable diff: "Grey0", "Black3", "P15".
@@ -301,17 +301,7 @@ TEST_F(BlockCoder, UnCompressOfZeroSetsTheTopLeftPixelOfEveryCell) {
 // with two marker symbols after them, shows it asks for no more and no fewer:
 // the markers come out next, and then the number is used up.
 TEST_F(BlockCoder, UnCompressOfZeroAsksFor149Symbols) {
-  std::vector<const Probability*> production = {Kind(0, core::Grey)};
-  for (int q1 = 0; q1 < 4; ++q1) {
-    production.push_back(Kind(1, core::Grey));
-    for (int q2 = 0; q2 < 4; ++q2) {
-      production.push_back(Kind(2, core::Grey));
-      for (int cell = 0; cell < 4; ++cell) {
-        production.push_back(Kind(3, core::Black));
-        production.push_back(Pattern(1));
-      }
-    }
-  }
+  std::vector<const Probability*> production = RunOutBlockSymbols();
   ASSERT_EQ(production.size(), 149u);
   production.push_back(Kind(0, core::White));
   production.push_back(Pattern(15));

@@ -19,10 +19,10 @@ namespace {
 
 namespace core = ppk::core;
 using ppk::test::CellIndex;
+using ppk::test::Kind;
+using ppk::test::Pattern;
 using ppk::test::Picture;
-
-const Probability* Kind(int level, int kind) { return &core::LevelModel[level * 3 + kind]; }
-const Probability* Pattern(int pattern) { return &core::GreyModel[pattern]; }
+using ppk::test::RunOutBlockSymbols;
 
 void Paint(const std::function<bool(int, int)>& isSet) {
   for (int y = 0; y < 48; ++y) {
@@ -180,17 +180,8 @@ TEST_F(FaceCoder, TextWithoutDigitsDecodesToEvenColumnsAndRows) {
 TEST_F(FaceCoder, NumberThatRunsOutGives1341Symbols) {
   std::vector<const Probability*> production;
   for (int b = 0; b < 9; ++b) {
-    production.push_back(Kind(0, core::Grey));
-    for (int q1 = 0; q1 < 4; ++q1) {
-      production.push_back(Kind(1, core::Grey));
-      for (int q2 = 0; q2 < 4; ++q2) {
-        production.push_back(Kind(2, core::Grey));
-        for (int cell = 0; cell < 4; ++cell) {
-          production.push_back(Kind(3, core::Black));
-          production.push_back(Pattern(1));
-        }
-      }
-    }
+    const std::vector<const Probability*> block = RunOutBlockSymbols();
+    production.insert(production.end(), block.begin(), block.end());
   }
   ASSERT_EQ(production.size(), 1341u);
   production.push_back(Pattern(9));

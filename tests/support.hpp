@@ -9,6 +9,9 @@
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "symbols/models.hpp"
 
 namespace ppk::test {
 
@@ -88,6 +91,32 @@ inline std::string Buffer(const std::string& text, std::size_t size = 1100) {
   std::string buf = text;
   buf.resize(std::max(size, text.size() + 1), '\0');
   return buf;
+}
+
+// The record of a block kind at a level, and of a 2x2 pattern.
+inline const Probability* Kind(int level, int kind) {
+  return &core::LevelModel[static_cast<std::size_t>(level * core::KindsPerLevel + kind)];
+}
+inline const Probability* Pattern(int pattern) {
+  return &core::GreyModel[static_cast<std::size_t>(pattern)];
+}
+
+// What one 16x16 block decodes to from a number that has run out, in
+// production order: Grey at levels 0 to 2, and Black at level 3 with pattern
+// 1 in every cell. 149 symbols.
+inline std::vector<const Probability*> RunOutBlockSymbols() {
+  std::vector<const Probability*> symbols = {Kind(0, core::Grey)};
+  for (int q1 = 0; q1 < 4; ++q1) {
+    symbols.push_back(Kind(1, core::Grey));
+    for (int q2 = 0; q2 < 4; ++q2) {
+      symbols.push_back(Kind(2, core::Grey));
+      for (int cell = 0; cell < 4; ++cell) {
+        symbols.push_back(Kind(3, core::Black));
+        symbols.push_back(Pattern(1));
+      }
+    }
+  }
+  return symbols;
 }
 
 }  // namespace ppk::test
