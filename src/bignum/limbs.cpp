@@ -72,22 +72,31 @@ Wide DivRemTwice(Limbs& n, const WideDivisor& divisor, Wide& second) noexcept {
   const WideDivisor d = divisor;
   auto& limb = n.limb;
   const int top = n.count - 1;
-  const auto below = [&](int i) {
-    return i > 0 ? Spill(limb[static_cast<std::size_t>(i - 1)], d.shift) : 0;
-  };
+  // Each limb is loaded once and carried down to the next step, where it
+  // gives its spill; the bottom step, with nothing below, is taken out of
+  // the loop. The steps are those of the plain loop over i, with below(i)
+  // the spill of limb i - 1 or 0 for i = 0.
+  std::uint64_t current = limb[static_cast<std::size_t>(top)];
+  std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
   std::uint64_t ra1 = 0;
-  std::uint64_t ra0 = Spill(limb[static_cast<std::size_t>(top)], d.shift);
-  std::uint64_t above =
-      DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(top)] << d.shift) | below(top), d);
+  std::uint64_t ra0 = Spill(current, d.shift);
+  std::uint64_t above = DivideNormalised(ra1, ra0, (current << d.shift) | Spill(lower, d.shift), d);
   std::uint64_t rb1 = 0;
   std::uint64_t rb0 = Spill(above, d.shift);
-  for (int i = top - 1; i >= 0; --i) {
+  for (int i = top - 1; i > 0; --i) {
     // Limb i of the first quotient; the second division takes limb i + 1,
     // and puts its own limb i + 1 where the first has read.
+    current = lower;
+    lower = limb[static_cast<std::size_t>(i - 1)];
     const std::uint64_t q =
-        DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(i)] << d.shift) | below(i), d);
+        DivideNormalised(ra1, ra0, (current << d.shift) | Spill(lower, d.shift), d);
     limb[static_cast<std::size_t>(i + 1)] =
         DivideNormalised(rb1, rb0, (above << d.shift) | Spill(q, d.shift), d);
+    above = q;
+  }
+  if (top > 0) {
+    const std::uint64_t q = DivideNormalised(ra1, ra0, lower << d.shift, d);
+    limb[1] = DivideNormalised(rb1, rb0, (above << d.shift) | Spill(q, d.shift), d);
     above = q;
   }
   limb[0] = DivideNormalised(rb1, rb0, above << d.shift, d);
@@ -102,24 +111,31 @@ Wide StartDoubleDivision(Limbs& n, const WideDivisor& first, const WideDivisor& 
   const WideDivisor b = second;
   auto& limb = n.limb;
   const int top = n.count - 1;
-  const auto below = [&](int i) {
-    return i > 0 ? Spill(limb[static_cast<std::size_t>(i - 1)], a.shift) : 0;
-  };
+  // As in DivRemTwice: each limb loaded once and carried down, the bottom
+  // step of the first division, with nothing below, out of the loop.
+  std::uint64_t current = limb[static_cast<std::size_t>(top)];
+  std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
   // The first division's top step, which starts the second's remainder.
   std::uint64_t ra1 = 0;
-  std::uint64_t ra0 = Spill(limb[static_cast<std::size_t>(top)], a.shift);
-  std::uint64_t above =
-      DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(top)] << a.shift) | below(top), a);
+  std::uint64_t ra0 = Spill(current, a.shift);
+  std::uint64_t above = DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
   std::uint64_t rb1 = 0;
   std::uint64_t rb0 = Spill(above, b.shift);
-  for (int i = top - 1; i >= 0; --i) {
+  for (int i = top - 1; i > 0; --i) {
     // Quotient limb i of the first is limb i + 2 of N1; the second takes
     // limb i + 3, with limb i + 2 below it, and its quotient limb i + 3 goes
     // to limb i + 5 of n, which the first has already read.
+    current = lower;
+    lower = limb[static_cast<std::size_t>(i - 1)];
     const std::uint64_t q =
-        DivideNormalised(ra1, ra0, (limb[static_cast<std::size_t>(i)] << a.shift) | below(i), a);
+        DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
     limb[static_cast<std::size_t>(i + 5)] =
         DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
+    above = q;
+  }
+  if (top > 0) {
+    const std::uint64_t q = DivideNormalised(ra1, ra0, lower << a.shift, a);
+    limb[5] = DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
     above = q;
   }
   state = {rb1, rb0, above};

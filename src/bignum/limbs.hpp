@@ -124,6 +124,20 @@ inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
 #endif
 }
 
+// a * b as two limbs, the high one in high. One mulq on x86-64, for the
+// same reason as MulHigh: the high half stays in a register.
+inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& high) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  std::uint64_t low;
+  __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
+  return low;
+#else
+  const Wide p = static_cast<Wide>(a) * b;
+  high = static_cast<std::uint64_t>(p >> 64);
+  return static_cast<std::uint64_t>(p);
+#endif
+}
+
 // hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
 // limb; the remainder is left in hi. This is one hardware division on
 // x86-64, where the compiler would call a 128-bit division routine; it is
@@ -246,13 +260,13 @@ struct WideDivisor {
 inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0, std::uint64_t next,
                                       const WideDivisor& d) noexcept {
   // (q1, q0) = r1 * reciprocal + (r1, r0)
-  const Wide p = static_cast<Wide>(r1) * d.reciprocal;
-  const std::uint64_t q0 = static_cast<std::uint64_t>(p) + r0;
-  std::uint64_t q1 = static_cast<std::uint64_t>(p >> 64) + r1 + (q0 < r0 ? 1 : 0);
+  std::uint64_t p1;
+  const std::uint64_t p0 = MulWide(r1, d.reciprocal, p1);
+  const std::uint64_t q0 = p0 + r0;
+  std::uint64_t q1 = p1 + r1 + (q0 < r0 ? 1 : 0);
   // (a1, a0) = (r0 - high * q1, next) - (high, low) - low * q1
-  const Wide t = static_cast<Wide>(d.low) * q1;
-  const std::uint64_t t0 = static_cast<std::uint64_t>(t);
-  const std::uint64_t t1 = static_cast<std::uint64_t>(t >> 64);
+  std::uint64_t t1;
+  const std::uint64_t t0 = MulWide(d.low, q1, t1);
   std::uint64_t a1 = r0 - d.high * q1 - d.high - (next < d.low ? 1 : 0);
   std::uint64_t a0 = next - d.low;
   a1 -= t1 + (a0 < t0 ? 1 : 0);
