@@ -51,6 +51,29 @@ std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
   return (high + ((v - high) >> d.halve)) >> d.shift;
 }
 
+// The same division for a value below 2^63, taken doubled: for w = 2v,
+// floor(v / r) = floor(w * m / 2^(64 + s)) with m = ceil(2^(63 + s) / r),
+// which fits 64 bits (r > 2^(s - 1)), and is exact because m * r - 2^(63 + s)
+// < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
+// then one high product and one shift, with no fix-up; r = 1 is no special
+// case (m = 2^63, s = 0).
+struct DoubledDivisor {
+  std::uint64_t magic;
+  int shift;
+};
+
+constexpr std::array<DoubledDivisor, 257> DoubledDivisors = [] {
+  std::array<DoubledDivisor, 257> table{};
+  for (int r = 1; r <= 256; ++r) {
+    int s = 0;
+    while ((1 << s) < r) ++s;
+    const Wide power = static_cast<Wide>(1) << (63 + s);
+    const Wide m = (power + static_cast<Wide>(r) - 1) / static_cast<Wide>(r);
+    table[static_cast<std::size_t>(r)] = {static_cast<std::uint64_t>(m), s};
+  }
+  return table;
+}();
+
 // The divisor of BigPush: the range's low 8 bits, 0 standing for 256.
 std::uint64_t PushDivisor(const Probability* symbol) noexcept {
   const std::uint64_t r = symbol->range & 0xFFu;
@@ -90,9 +113,51 @@ Group TakeGroup(int top) noexcept {
   return g;
 }
 
+// Whether every value the group's pushes divide, but the last, is below
+// 2^63, and so can be carried doubled. The value divided by divisor i is below 256^i times the
+// product of divisors i onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
+// 256 * P. The bound never falls from one divisor to the next (each divisor is at most 256), so the
+// one for the last but one is the largest.
+bool DoubledFits(const Group& g) noexcept {
+  if (g.size < 2) return false;
+  const auto last = static_cast<std::size_t>(g.size - 1);
+  return g.divisors[last - 1] * g.divisors[last] <= std::uint64_t{1} << (63 - 8 * (g.size - 2));
+}
+
+// The group's pushes with the value carried doubled, w = 2v, through all but
+// the last divisor, where DoubledFits holds. With the divisor and offset
+// doubled too, w - 2r * q + 2 * offset is twice the digit's value before its
+// mod 256, so masking with 0x1FE gives twice the digit, and (q << 9) | that
+// is twice the pushed value. The value that enters the last push, which can
+// reach 2^64, is taken undoubled, and that push goes the plain way.
+std::uint64_t PushAllDoubled(std::uint64_t low, const Group& g, std::uint64_t& seen) noexcept {
+  std::uint64_t values = 0;
+  std::uint64_t w = low << 1;
+  const int last = g.size - 1;
+  for (int i = 0; i < last; ++i) {
+    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
+    const DoubledDivisor& d = DoubledDivisors[static_cast<std::size_t>(r)];
+    const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
+    const std::uint64_t offset = g.offsets[static_cast<std::size_t>(i)];
+    const std::uint64_t digit = (w + 2 * offset - q * (2 * r)) & 0x1FEu;
+    low = (q << 8) | (digit >> 1);
+    // The next value doubled; after the last but one push the value can
+    // reach 2^63, and this word is then not used.
+    w = (q << 9) | digit;
+    values |= low;
+  }
+  const std::uint64_t r = g.divisors[static_cast<std::size_t>(last)];
+  const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
+  const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(last)]) & 0xFFu;
+  low = (q << 8) | digit;
+  seen |= values | low;
+  return low;
+}
+
 // The group's pushes on a number below its product, in 64 bits; `seen`
 // collects every value passed through.
 std::uint64_t PushAll(std::uint64_t low, const Group& g, std::uint64_t& seen) noexcept {
+  if (DoubledFits(g)) return PushAllDoubled(low, g, seen);
   std::uint64_t values = 0;
   for (int i = 0; i < g.size; ++i) {
     const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
