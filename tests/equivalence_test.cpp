@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -201,6 +202,42 @@ TEST_F(Equivalence, CompAllOnAFilledStackFailsAtTheSameEntry) {
   // Both failures came up.
   EXPECT_GT(stackFull, 0);
   EXPECT_GT(numberFull, 0);
+}
+
+// Stack entries of the ranges that put a group of eight either side of the
+// bound below which its values can be carried doubled (the last two
+// divisors multiplying to at most 2^15): 125 * 251 and 125 * 256 are below
+// it, 131 * 251 and 131 * 256 above; ranges 1 stretch the bound for the rest.
+TEST_F(Equivalence, CompAllNearTheDoubledBoundGivesTheSameText) {
+  // Ranges 1, 251, 200, 131, 256 and 125.
+  constexpr std::array<std::size_t, 6> records{0, 1, 4, 9, 10, 11};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    SetStack(0, false);
+    const int filled = 1 + Below(800);
+    for (int k = 0; k < filled; ++k) {
+      core::SymbolStack[static_cast<std::size_t>(k)] =
+          &core::LevelModel[records[static_cast<std::size_t>(Below(6))]];
+    }
+    core::SymbolCount = filled;
+    Ref.symbolStack = core::SymbolStack;
+    Ref.symbolCount = filled;
+    SetNumber(Below(300));
+    if (trial % 2 == 0) {
+      // All cells 255: the largest remainders.
+      std::fill_n(core::BigNumber.words.begin(), core::BigNumber.wordCount, std::uint16_t{255});
+      SyncNumber();
+    }
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    const std::int32_t status = StatusOf([&] { CompAll(buf.data()); });
+    ASSERT_EQ(status, ref::CompAll(expected.data()));
+    ExpectSameStack();
+    if (status == StatusOk) {
+      EXPECT_EQ(buf, expected);
+      ExpectSameNumber();
+    }
+  }
 }
 
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
