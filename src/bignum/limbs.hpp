@@ -124,10 +124,12 @@ inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
 #endif
 }
 
-// a * b as two limbs, the high one in high. One mulq on x86-64, for the
-// same reason as MulHigh: the high half stays in a register.
+// a * b as two limbs, the high one in high. One mulq under g++ on x86-64,
+// for the same reason as MulHigh: the high half stays in a register. clang
+// keeps it there by itself, and schedules its own product better than the
+// fixed registers of the asm allow.
 inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& high) noexcept {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
   std::uint64_t low;
   __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
   return low;
