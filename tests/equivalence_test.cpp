@@ -25,6 +25,20 @@ namespace core = ppk::core;
 namespace ref = ppk::reference;
 using ref::Ref;
 
+// Runs a direct call of an export and returns the failure it raised, if any.
+template <class Call>
+std::int32_t StatusOf(Call call) {
+  core::Status = StatusOk;
+  call();
+  return core::Status;
+}
+
+std::string Buffer(const std::string& text, std::size_t size = 2048) {
+  std::string buf = text;
+  buf.resize(std::max(size, text.size() + 1), '\0');
+  return buf;
+}
+
 class Equivalence : public ::testing::Test {
  protected:
   // Every test starts, and leaves the next one, on the empty stack that the
@@ -104,6 +118,20 @@ class Equivalence : public ::testing::Test {
         std::equal(core::SymbolStack.begin(), core::SymbolStack.end(), Ref.symbolStack.begin()));
   }
 
+  // Runs CompAll and the reference on the same state and compares them:
+  // status, stack and, on success, text and number. Returns the status.
+  std::int32_t ExpectSameCompAll() {
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    const std::int32_t status = StatusOf([&] { CompAll(buf.data()); });
+    EXPECT_EQ(status, ref::CompAll(expected.data()));
+    ExpectSameStack();
+    if (status == StatusOk) {
+      EXPECT_EQ(buf, expected);
+      ExpectSameNumber();
+    }
+    return status;
+  }
+
   std::string RandomPackedText(int digits) {
     std::string text;
     for (int i = 0; i < digits; ++i) {
@@ -113,20 +141,6 @@ class Equivalence : public ::testing::Test {
     return text;
   }
 };
-
-// Runs a direct call of an export and returns the failure it raised, if any.
-template <class Call>
-std::int32_t StatusOf(Call call) {
-  core::Status = StatusOk;
-  call();
-  return core::Status;
-}
-
-std::string Buffer(const std::string& text, std::size_t size = 2048) {
-  std::string buf = text;
-  buf.resize(std::max(size, text.size() + 1), '\0');
-  return buf;
-}
 
 TEST_F(Equivalence, BigReadGivesTheSameNumberAndOverflow) {
   for (int trial = 0; trial < 3000; ++trial) {
@@ -188,14 +202,7 @@ TEST_F(Equivalence, CompAllOnAFilledStackFailsAtTheSameEntry) {
     const int filled = trial % 4 == 0 ? 4607 - Below(1200) : Below(4607);
     SetStack(filled, true);
     SetNumber(Below(577));
-    std::string buf = Buffer("", 800), expected = Buffer("", 800);
-    const std::int32_t status = StatusOf([&] { CompAll(buf.data()); });
-    ASSERT_EQ(status, ref::CompAll(expected.data()));
-    ExpectSameStack();
-    if (status == StatusOk) {
-      EXPECT_EQ(buf, expected);
-      ExpectSameNumber();
-    } else {
+    if (ExpectSameCompAll() != StatusOk) {
       ++(core::SymbolCount == core::StackLimit ? stackFull : numberFull);
     }
   }
@@ -229,14 +236,7 @@ TEST_F(Equivalence, CompAllNearTheDoubledBoundGivesTheSameText) {
       std::fill_n(core::BigNumber.words.begin(), core::BigNumber.wordCount, std::uint16_t{255});
       SyncNumber();
     }
-    std::string buf = Buffer("", 800), expected = Buffer("", 800);
-    const std::int32_t status = StatusOf([&] { CompAll(buf.data()); });
-    ASSERT_EQ(status, ref::CompAll(expected.data()));
-    ExpectSameStack();
-    if (status == StatusOk) {
-      EXPECT_EQ(buf, expected);
-      ExpectSameNumber();
-    }
+    ExpectSameCompAll();
   }
 }
 
