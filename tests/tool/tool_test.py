@@ -333,6 +333,7 @@ CASES = [
      r"\(see pictopak encode --help\)$"),
     (["show", "--inverse"], "", 2, b"", r"^pictopak: show: unknown option --inverse; did you mean "
                                         r"--invert\?"),
+    (["decode", "-x"], "", 2, b"", r"^pictopak: decode: unknown option -x \(see "),
     (["encode", "--bogus"], "", 2, b"", r"^pictopak: encode: unknown option --bogus "
                                         r"\(see pictopak encode --help\)$"),
     # Option values in words; numbers are no aliases for them.
