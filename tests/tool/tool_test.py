@@ -562,7 +562,7 @@ class Output(ToolCase):
             code, shown, err = run_on_terminal("export", "--format", image_format, stdin_file=face)
             self.assertEqual((code, shown), (2, b""))
             self.assertRegex(err, "^pictopak: export: not writing a %s image to a terminal; name a "
-                                  "file with -o FILE" % image_format)
+                                  "file with -o FILE" % image_format.upper())
         code, shown, _ = run_on_terminal("export", "--format", "svg", stdin_file=face)
         self.assertEqual(code, 0)
         self.assertIn(b"<svg", shown)
