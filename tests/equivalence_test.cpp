@@ -268,8 +268,15 @@ TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
 TEST_F(Equivalence, PredictionGivesTheSamePicture) {
   for (int trial = 0; trial < 2000; ++trial) {
     SCOPED_TRACE(trial);
-    // Any non-zero byte counts as set; the transform flips only bit 0.
-    SetGrid(trial % 2 == 1);
+    // Any non-zero byte counts as set; the transform flips only bit 0. Rows
+    // of 0 and 1 take a faster form than rows with other bytes: some
+    // pictures mix the two kinds, with one such byte in a random row.
+    SetGrid(trial % 3 == 1);
+    if (trial % 3 == 2) {
+      core::FaceGrid[static_cast<std::size_t>(Below(core::FaceCells))] =
+          static_cast<std::uint8_t>(2 + Below(254));
+      Ref.faceGrid = core::FaceGrid;
+    }
     if (trial % 4 < 2) {
       GenFace();
       ref::GenFace();
