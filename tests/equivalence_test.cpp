@@ -293,12 +293,31 @@ TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
   const std::string alphabet = "0123456789abcdefABCDEFxXxX,, \n\tg{}";
   for (int trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
+    const auto randomChar = [&] {
+      return Chance(0.02)
+                 ? static_cast<char>(128 + Below(128))
+                 : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+    };
     std::string text;
-    const int length = trial % 3 == 0 ? 1056 : 560 + Below(700);
-    for (int i = 0; i < length; ++i) {
-      text += Chance(0.02)
-                  ? static_cast<char>(128 + Below(128))
-                  : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+    if (trial % 4 == 3) {
+      // Canonical text, which is read a group at a time, with a few digits
+      // before it (so that its last groups meet the 576th digit at every
+      // offset) and a few characters changed or put in.
+      SetGrid();
+      std::string face = Buffer("", 1100);
+      WriteFace(face.data());
+      text = std::string(static_cast<std::size_t>(Below(6)), '5') + face.c_str();
+      for (int edits = Below(4); edits > 0; --edits) {
+        const auto at = static_cast<std::size_t>(Below(static_cast<int>(text.size())));
+        if (Chance(0.5)) {
+          text[at] = randomChar();
+        } else {
+          text.insert(at, 1, randomChar());
+        }
+      }
+    } else {
+      const int length = trial % 4 == 0 ? 1056 : 560 + Below(700);
+      for (int i = 0; i < length; ++i) text += randomChar();
     }
     SetGrid();
     std::string buf = Buffer(text), expected = Buffer(text);
