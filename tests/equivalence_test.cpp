@@ -277,6 +277,13 @@ TEST_F(Equivalence, PredictionGivesTheSamePicture) {
           static_cast<std::uint8_t>(2 + Below(254));
       Ref.faceGrid = core::FaceGrid;
     }
+    if (trial % 5 == 4) {
+      // A band of clear rows, which the transform passes over once two of
+      // them lie above a clear one.
+      const int first = Below(48), rows = 1 + Below(48 - first);
+      std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
+      Ref.faceGrid = core::FaceGrid;
+    }
     if (trial % 4 < 2) {
       GenFace();
       ref::GenFace();

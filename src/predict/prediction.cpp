@@ -394,6 +394,9 @@ std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
 void TransformMainRow(const std::uint8_t* source, int y, std::uint64_t above2,
                       std::uint64_t above1) noexcept {
   const std::uint64_t own = RowWord(source, y, false);
+  // With no candidate set every context is 0, and entry 0 of every table is
+  // 0: the row stays as it is.
+  if ((above2 | above1 | own) == 0) return;
   std::uint64_t predictions = 0;
   for (const int x : {0, 1, 2, 47}) {
     const auto left = static_cast<int>((own >> x) & 3);
@@ -428,15 +431,16 @@ void UntransformOne(int x, int guess, std::uint64_t cells, int& left,
   restored |= static_cast<std::uint64_t>(r) << x;
 }
 
-// Whether every cell of the row is 0 or 1.
-bool RowIsBinary(const std::uint8_t* row) noexcept {
+// The OR of the row's cells, eight at a time: zero for a clear row, and
+// without any bit but bit 0 of each byte where every cell is 0 or 1.
+std::uint64_t RowUnion(const std::uint8_t* row) noexcept {
   std::uint64_t any = 0;
   for (int j = 0; j < FaceSide / 8; ++j) {
     std::uint64_t eight = 0;
     std::memcpy(&eight, row + 8 * j, 8);
     any |= eight;
   }
-  return (any & 0xFEFEFEFEFEFEFEFEu) == 0;
+  return any;
 }
 
 // One row of UnGenFace, in place: each pixel's own-row candidates are the
@@ -473,7 +477,11 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
 // bit 0) takes the pixel-by-pixel form. Returns the row's word of bits.
 std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  if (!RowIsBinary(out)) {
+  const std::uint64_t any = RowUnion(out);
+  // A clear row under two clear rows: pixel by pixel every context is 0, so
+  // every prediction is 0 and every restored cell stays 0.
+  if ((above2 | above1 | any) == 0) return 0;
+  if ((any & 0xFEFEFEFEFEFEFEFEu) != 0) {
     UntransformRow<3>(y, above2, above1);
     return RowBits<FaceSide / 8>(out);
   }
