@@ -214,11 +214,12 @@ int Guess(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
 // One row y >= 1 of GenFace, from the words of rows y - 2 and y - 1 (0
 // where the row is 0 or less) and the untransformed cells of row y.
 template <int Row>
-void TransformRow(const std::uint8_t* source, int y, std::uint64_t above2,
-                  std::uint64_t above1) noexcept {
+// Row y's own candidates: own, bit u + 2 for column numbers u = 1 to 47.
+// With no candidate set every context is 0, and entry 0 of every table is
+// 0: the row then stays as it is.
+void TransformRow(int y, std::uint64_t above2, std::uint64_t above1, std::uint64_t own) noexcept {
+  if ((above2 | above1 | own) == 0) return;
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  // Row y's own candidates: bit u + 2 for column numbers u = 1 to 47.
-  const std::uint64_t own = RowWord(source, y, false);
   for (int x = 0; x < FaceSide; ++x) {
     const int left = static_cast<int>((own >> x) & 3);
     out[x] ^= static_cast<std::uint8_t>((Guess<Row>(x, above2, above1) >> left) & 1);
@@ -391,11 +392,9 @@ std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
 // One row y >= 3 of GenFace: the edge columns one pixel at a time, the
 // interior two at a time, all predictions gathered into one word of bits
 // and applied eight cells at a time.
-void TransformMainRow(const std::uint8_t* source, int y, std::uint64_t above2,
-                      std::uint64_t above1) noexcept {
-  const std::uint64_t own = RowWord(source, y, false);
-  // With no candidate set every context is 0, and entry 0 of every table is
-  // 0: the row stays as it is.
+void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1,
+                      std::uint64_t own) noexcept {
+  // As in TransformRow: no candidate set, no change.
   if ((above2 | above1 | own) == 0) return;
   std::uint64_t predictions = 0;
   for (const int x : {0, 1, 2, 47}) {
@@ -449,6 +448,9 @@ std::uint64_t RowUnion(const std::uint8_t* row) noexcept {
 template <int Row>
 void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
+  // A clear row under clear rows: pixel by pixel every context is 0, so
+  // every prediction is 0 and every restored cell stays 0.
+  if ((above2 | above1 | RowUnion(out)) == 0) return;
   // Pixel 0 has no candidate in its own row, and is none of its row's.
   out[0] ^= static_cast<std::uint8_t>(Guess<Row>(0, above2, above1) & 1);
   if constexpr (Row >= 2) {
@@ -501,15 +503,26 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
 }
 
 // Row 0 never changes (see above).
+// Each row's cells are read once, as a word of bits (bit x for column x),
+// which gives both its own-row word and, with the next row's column 0 as
+// column 48, its word as a row above.
 void Transform(const std::uint8_t* source) noexcept {
-  std::uint64_t above1 = 0;
-  TransformRow<1>(source, 1, 0, above1);
-  above1 = RowWord(source, 1, true);
-  TransformRow<2>(source, 2, 0, above1);
+  const auto bitsOf = [source](int y) { return RowBits<FaceSide / 8>(source + y * FaceSide); };
+  const auto own = [](std::uint64_t bits) { return (bits & ~std::uint64_t{1}) << 2; };
+  const auto above = [own](std::uint64_t bits, std::uint64_t next) {
+    return own(bits) | ((next & 1) << (FaceSide + 2));
+  };
+  std::uint64_t previous = bitsOf(1);
+  std::uint64_t bits = bitsOf(2);
+  TransformRow<1>(1, 0, 0, own(previous));
+  std::uint64_t above1 = above(previous, bits);
+  TransformRow<2>(2, 0, above1, own(bits));
   for (int y = 3; y < FaceSide; ++y) {
+    previous = bits;
+    bits = bitsOf(y);
     const std::uint64_t above2 = above1;
-    above1 = RowWord(source, y - 1, true);
-    TransformMainRow(source, y, above2, above1);
+    above1 = above(previous, bits);
+    TransformMainRow(y, above2, above1, own(bits));
   }
 }
 
