@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libstb-dev libgmp-dev
+  libcli11-dev libgmp-dev
+  libvips-dev
   python3 dpkg-dev file
 )
 
