@@ -10,6 +10,7 @@ packages=(
   libcli11-dev libgmp-dev
   libvips-dev
   python3 dpkg-dev file
+  debhelper lintian
 )
 
 missing=()

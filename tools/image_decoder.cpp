@@ -184,18 +184,6 @@ std::string SavePng(VipsImage* image) {
   return png;
 }
 
-std::string EncodePng(const std::uint8_t* pixels, int width, int height, int bands,
-                      VipsInterpretation interpretation) {
-  StartVips();
-  VipsImage* image =
-      vips_image_new_from_memory(pixels, static_cast<std::size_t>(width) * height * bands, width,
-                                 height, bands, VIPS_FORMAT_UCHAR);
-  if (image == nullptr) throw ToolError(ExitFailure, "cannot encode the PNG image: " + VipsError());
-  const Image owned(image);
-  owned->Type = interpretation;
-  return SavePng(owned.get());
-}
-
 }  // namespace
 
 DecodedImage DecodeImage(const std::string& name, std::string_view bytes) {
@@ -217,12 +205,15 @@ DecodedImage DecodeImage(const std::string& name, std::string_view bytes) {
   return decoded;
 }
 
-std::string EncodeGreyPng(const std::vector<std::uint8_t>& pixels, int side) {
-  return EncodePng(pixels.data(), side, side, 1, VIPS_INTERPRETATION_B_W);
-}
-
-std::string EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height) {
-  return EncodePng(rgba.data(), width, height, 4, VIPS_INTERPRETATION_sRGB);
+std::string EncodePixelsAsPng(const std::vector<std::uint8_t>& pixels, int width, int height,
+                              int channels) {
+  StartVips();
+  VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height,
+                                                channels, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) throw ToolError(ExitFailure, "cannot encode the PNG image: " + VipsError());
+  const Image owned(image);
+  owned->Type = channels <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  return SavePng(owned.get());
 }
 
 }  // namespace ppk::tool

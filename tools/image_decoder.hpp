@@ -29,10 +29,9 @@ struct DecodedImage {
 // or cost over the limits, a decoder error.
 DecodedImage DecodeImage(const std::string& name, std::string_view bytes);
 
-// The face's pixels as a PNG: 8-bit grey, `side` x `side`.
-std::string EncodeGreyPng(const std::vector<std::uint8_t>& pixels, int side);
-
-// An RGBA picture as a PNG.
-std::string EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height);
+// 8-bit pixels, row-major, as a PNG: grey (1 channel), grey and alpha (2),
+// RGB (3) or RGBA (4).
+std::string EncodePixelsAsPng(const std::vector<std::uint8_t>& pixels, int width, int height,
+                              int channels);
 
 }  // namespace ppk::tool

@@ -1,9 +1,11 @@
 // Faces from and to image files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictopak.hpp"
 
@@ -15,18 +17,13 @@ struct ImportOptions {
   bool invert = false;           // light parts become set instead of dark ones
 };
 
-// Makes a face of any image that stb_image reads, or a binary PBM: the centred square of it,
-// resampled to 48x48, in grey, then a threshold or dithering. Dark becomes
-// set. Fails with ExitFailure on an unreadable or oversized image.
+// Makes a face of an image file (see image_decoder.hpp for the formats and
+// the limits): the centred square of it, resampled to 48x48, in grey, then a
+// threshold or dithering. Dark becomes set. Fails with ExitFailure on an
+// unreadable, refused or oversized image.
 Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options);
 
-enum class ImageFormat { Png, Pbm };
-
-// The image format named by a file name's extension, if it names one.
-std::optional<ImageFormat> FormatOfPath(std::string_view path);
-
-// The face as an image, each pixel a square of scale x scale; set pixels are
-// black and clear ones white.
-std::string ExportImage(const Face& face, ImageFormat format, int scale);
+// PNG of 8-bit pixels, row-major: grey (1 channel) or grey and alpha (2).
+std::string EncodePng(const std::vector<std::uint8_t>& pixels, int width, int height, int channels);
 
 }  // namespace ppk::tool
