@@ -26,7 +26,8 @@ rm -rf "$run"
 
 pids=()
 for target in "${targets[@]}"; do
-  corpora=("$run/$target" "$run/seeds/$target")
+  corpora=("$run/$target")
+  [ -d "$run/seeds/$target" ] && corpora+=("$run/seeds/$target")
   [ -d "fuzz/regressions/$target" ] && corpora+=("fuzz/regressions/$target")
   [ -d "fuzz/seeds/$target" ] && corpora+=("fuzz/seeds/$target")
   mkdir -p "$run/$target"
