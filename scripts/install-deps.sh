@@ -10,7 +10,8 @@ packages=(
   libcli11-dev libgmp-dev
   libvips-dev
   python3 dpkg-dev file
-  debhelper lintian
+  debhelper lintian dh-python python3-all python3-venv
+  python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy
 )
 
 missing=()
