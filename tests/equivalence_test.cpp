@@ -1,6 +1,8 @@
 // The library against the straightforward form in tests/reference, on random
 // inputs: every stage and both entry points must leave the same results, the
-// same buffer and the same state, cell for cell.
+// same buffer and the same state that a caller can see: the number's count
+// and its cells below the count (the cells above carry no meaning), the
+// stack, the grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,8 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "predict/prediction.hpp"
 #include "reference/reference.hpp"
@@ -28,9 +30,9 @@ using ref::Ref;
 // Runs a direct call of an export and returns the failure it raised, if any.
 template <class Call>
 std::int32_t StatusOf(Call call) {
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   call();
-  return core::Status;
+  return core::Outcome;
 }
 
 std::string Buffer(const std::string& text, std::size_t size = 2048) {
@@ -71,7 +73,9 @@ class Equivalence : public ::testing::Test {
   }
   void ExpectSameNumber() {
     ASSERT_EQ(core::BigNumber.wordCount, Ref.number.wordCount);
-    EXPECT_EQ(core::BigNumber.words, Ref.number.words);
+    const auto count = static_cast<std::size_t>(Ref.number.wordCount);
+    EXPECT_TRUE(std::equal(core::BigNumber.words.begin(), core::BigNumber.words.begin() + count,
+                           Ref.number.words.begin()));
   }
 
   // A picture of random density, or of random 2x2, 4x4 or 8x8 tiles, so

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "support.hpp"
 #include "symbols/models.hpp"
@@ -117,12 +117,12 @@ std::vector<FailingCall> FailingCalls() {
 TEST(FailureExit, DirectCallsReturnNormallyAtTheirLimits) {
   for (const FailingCall& f : FailingCalls()) {
     SCOPED_TRACE(f.name);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     f.call();
-    EXPECT_EQ(core::Status, f.code);
+    EXPECT_EQ(core::Outcome, f.code);
     f.inspect();
   }
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
 }
 
 TEST(FailureExit, EntryPointsAfterAFailedDirectCallWorkAsInAFreshProcess) {

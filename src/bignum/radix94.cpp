@@ -5,7 +5,8 @@
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
-#include "frame/failure.hpp"
+#include "bignum/wide.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {
@@ -153,8 +154,6 @@ void BigWrite(char* buf) noexcept {
   Limbs n;
   LoadLimbs(n);
   WriteRadix94(n, buf);
-  // Division by division, the cells of the number all end at 0.
-  ZeroCells(0, BigNumber.wordCount);
   BigNumber.wordCount = 0;
 }
 

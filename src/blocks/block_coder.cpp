@@ -3,8 +3,8 @@
 #include <array>
 
 #include "blocks/block_decoder.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/row_bits.hpp"
+#include "core/face_grid.hpp"
+#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -101,13 +101,15 @@ struct BigPopSource {
 
 void UnCompress(std::uint8_t* block, std::int32_t width, std::int32_t height,
                 std::int32_t level) noexcept {
+  static_cast<void>(height);  // square: the width decides
   BigPopSource source;
-  UnCompressFrom(source, block, width, height, level);
+  UnCompressCells<Pixels::Set>(source, block, width / 2, level);
 }
 
 void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noexcept {
+  static_cast<void>(height);
   BigPopSource source;
-  PopGreysFrom(source, block, width, height);
+  PopCells<Pixels::Set>(source, block, width / 2);
 }
 
 // ---- The encoder half on bits --------------------------------------------

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {
@@ -47,7 +47,7 @@ int AcceptDigits(char* buf) noexcept {
     const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
     if (k < ClassX) {
       if (count == FaceDigits) {
-        Status = StatusExcessDigits;
+        Outcome = StatusExcessDigits;
         break;
       }
       buf[count++] = static_cast<char>(k);

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "frame/row_bits.hpp"
+#include "core/row_bits.hpp"
 #include "predict/tables.hpp"
 
 namespace ppk::core {
