@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "corpus.hpp"
 #include "core/face_grid.hpp"
+#include "corpus.hpp"
 #include "pictopak.h"
 #include "symbols/symbol_coder.hpp"
 

@@ -11,12 +11,18 @@ jobs=$(nproc)
 run_suite() {  # name, extra cmake arguments...
   local dir="build-ci/$1"; shift
   echo "==> $dir"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DPICTOPAK_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+echo "==> clang-format"
+git ls-files '*.c' '*.cpp' '*.hpp' '*.h' | xargs clang-format --dry-run -Werror
+
 run_suite gcc -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+# The plain C++20 arithmetic that 32-bit targets and WebAssembly get.
+run_suite portable -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DPICTOPAK_PORTABLE=ON \
+  -DPICTOPAK_BUILD_TOOLS=OFF
 run_suite clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_suite sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_SANITIZE=ON
 echo "==> fuzzing"
