@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine and runs every test: the suite under g++,
-# again under clang++, then under AddressSanitizer and UBSan, and last each
-# fuzz target for a minute.
+# Sets up a fresh Debian machine and runs every test: the suite under g++, on
+# the portable arithmetic, under clang++, then under AddressSanitizer and
+# UBSan; the self-contained test binary on i386, armhf, arm64 and s390x under
+# qemu-user; and last each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,7 @@ run_suite portable -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DPICTOPAK_PO
   -DPICTOPAK_BUILD_TOOLS=OFF
 run_suite clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_suite sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_SANITIZE=ON
+echo "==> cross-architecture"
+bash scripts/cross-test.sh build-ci/cross
 echo "==> fuzzing"
 bash fuzz/run-fuzzers.sh build-ci/fuzz 60
