@@ -2,7 +2,8 @@
 # Sets up a fresh Debian machine and runs every test: the suite under g++, on
 # the portable arithmetic, under clang++, then under AddressSanitizer and
 # UBSan; the self-contained test binary on i386, armhf, arm64 and s390x under
-# qemu-user; and last each fuzz target for a minute.
+# qemu-user; then builds the Debian packages and uses them, and last runs
+# each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,5 +29,7 @@ run_suite clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_suite sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_SANITIZE=ON
 echo "==> cross-architecture"
 bash scripts/cross-test.sh build-ci/cross
+echo "==> debian packages"
+WORK="$PWD/build-ci/debian" SRC="$PWD" bash tests/packaging/packaging.sh debian
 echo "==> fuzzing"
 bash fuzz/run-fuzzers.sh build-ci/fuzz 60
