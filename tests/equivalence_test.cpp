@@ -118,8 +118,11 @@ class Equivalence : public ::testing::Test {
   }
   void ExpectSameStack() {
     ASSERT_EQ(core::SymbolCount, Ref.symbolCount);
-    EXPECT_TRUE(
-        std::equal(core::SymbolStack.begin(), core::SymbolStack.end(), Ref.symbolStack.begin()));
+    // The same records, by value: the reference points into its own models.
+    EXPECT_TRUE(std::equal(core::SymbolStack.begin(), core::SymbolStack.end(),
+                           Ref.symbolStack.begin(), [](const Probability* a, const Probability* b) {
+                             return a->range == b->range && a->offset == b->offset;
+                           }));
   }
 
   // Runs CompAll and the reference on the same state and compares them:
@@ -242,6 +245,44 @@ TEST_F(Equivalence, CompAllNearTheDoubledBoundGivesTheSameText) {
     }
     ExpectSameCompAll();
   }
+}
+
+// Stacks whose symbols of range 1 each lengthen the number by exactly one
+// digit, after a few of pattern 15 (range 3) that set where the batches
+// fall: so the number reaches the length at which each batch size of the
+// fast coder must hand over to BigPush, at every offset. The failure, or its
+// absence, must come where BigPush has it.
+TEST_F(Equivalence, CompAllAtTheStackFillBoundFailsAtTheSameEntry) {
+  struct Row {
+    std::size_t record;  // of LevelModel, of range 1
+    int first, last;     // how many of it
+  };
+  const Row rows[] = {
+      {0, 566, 582},  // Black of level 0
+      {3, 566, 582},  // Black of level 1
+  };
+  int failed = 0;
+  for (const Row& row : rows) {
+    for (int lead = 0; lead < 48; ++lead) {
+      for (int ones = row.first; ones <= row.last; ++ones) {
+        SCOPED_TRACE(::testing::Message() << lead << " " << ones);
+        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+        Ref.faceGrid = core::FaceGrid;
+        SetStack(0, false);
+        for (int k = 0; k < ones + lead; ++k) {
+          core::SymbolStack[static_cast<std::size_t>(k)] =
+              k < ones ? &core::LevelModel[row.record] : &core::GreyModel[15];
+        }
+        core::SymbolCount = ones + lead;
+        Ref.symbolStack = core::SymbolStack;
+        Ref.symbolCount = ones + lead;
+        failed += ExpectSameCompAll() != StatusOk ? 1 : 0;
+      }
+    }
+  }
+  // Both sides of the bound came up.
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 2 * 48 * 17);
 }
 
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {

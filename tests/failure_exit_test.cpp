@@ -158,3 +158,30 @@ TEST(FailureExit, EntryPointsAfterAFailedDirectCallWorkAsInAFreshProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A guard inside a guard: a failure under the inner one resumes there, and
+// the outer exit is armed again afterwards.
+TEST(FailureExit, NestedGuardsRestoreTheOuterExit) {
+  volatile bool afterInner = false;
+  volatile bool afterOuterFailure = false;
+  core::RunGuarded([&] {
+    core::RunGuarded([] { core::RaiseFailure(StatusOverflow); });
+    afterInner = true;
+    core::RaiseFailure(StatusMissingDigits);
+    afterOuterFailure = true;
+  });
+  EXPECT_TRUE(afterInner);
+  EXPECT_FALSE(afterOuterFailure);
+  EXPECT_EQ(core::Outcome, StatusMissingDigits);
+  EXPECT_EQ(core::ArmedExit, nullptr);
+  core::Outcome = StatusOk;
+}
+
+TEST(FailureExitDeathTest, AFailureWithNoExitArmedStopsWithAMessage) {
+  ASSERT_EQ(core::ArmedExit, nullptr);
+  EXPECT_DEATH(core::RaiseFailure(StatusOverflow), "no exit armed");
+}
+
+}  // namespace

@@ -1,3 +1,14 @@
+// Long divisions and multiply-add passes on 64-bit limbs.
+//
+// Plain algorithm: schoolbook division from the top limb down, each step
+// dividing the remainder so far, with the next limb below it, by d.
+// Identity: with d shifted until its top bit is set, and its reciprocal
+// v = floor((2^128 - 1) / d) - 2^64 (or the three-limb analogue for a
+// two-limb d), each step's quotient is the high half of a product with v
+// plus the dividend's top, corrected by at most two (Moller and Granlund,
+// 2011). Shifting dividend and divisor alike leaves the quotient unchanged
+// and scales the remainder, which is shifted back at the end.
+
 #include "bignum/limbs.hpp"
 
 namespace ppk::core {

@@ -175,16 +175,11 @@ inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi
 
 // hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
 // limb; the remainder is left in hi. Used a few times per batch of symbols,
-// never per limb.
+// never per limb. The two-digit form serves everywhere: a 128-bit division
+// by the compiler is a call into its runtime library (libgcc's __udivti3),
+// which the shared library would then depend on, and is no faster.
 constexpr std::uint64_t DivideWord(std::uint64_t& hi, std::uint64_t lo, std::uint64_t d) noexcept {
-#if PICTOPAK_NATIVE_WIDE
-  const Wide n = (static_cast<Wide>(hi) << 64) | lo;
-  const auto q = static_cast<std::uint64_t>(n / d);
-  hi = static_cast<std::uint64_t>(n - static_cast<Wide>(q) * d);
-  return q;
-#else
   return DivideWordPortable(hi, lo, d);
-#endif
 }
 
 }  // namespace ppk::core

@@ -1,3 +1,14 @@
+// Quadtree coding of blocks, and of the nine blocks of a picture on bits.
+//
+// Plain algorithm (Compress): White if every pixel is clear, else Black if
+// every 2x2 cell holds a set pixel (then its cells' patterns in Z order),
+// else Grey and the four quadrants on the next level.
+// Identity (CompressPicture): for pixels of 0 and 1, a block is White when
+// none of its cells is occupied and Black when all are; numbering a 16x16
+// block's cells in Z order makes every quadrant at every level a run of
+// cell numbers, so both tests are masks on one 64-bit word of occupied
+// cells.
+
 #include "blocks/block_coder.hpp"
 
 #include <array>

@@ -1,3 +1,14 @@
+// Coding the whole symbol stack into the number, sixteen or thirty-two
+// symbols per pass over it.
+//
+// Plain algorithm: BigClear, then for each entry from the top of the stack
+// down N := floor(N / r) * 256 + (N mod r) + offset (BigPush, three passes
+// over the cells), then BigWrite.
+// Identity: for any H and L < R, with R the product of the next k ranges,
+// the k pushes turn R H + L into 256^k H + f(L), f being the same k pushes
+// on L alone; so one division by R, the pushes on a short L and a move by k
+// digits code k symbols (explained in full at CodeStackOnLimbs).
+
 #include "symbols/stack_coder.hpp"
 
 #include <array>

@@ -1,5 +1,13 @@
 // Decoding many symbols from the big number while touching it once per
 // eight: the symbols come out of a 64-bit window onto its low digits.
+//
+// Plain algorithm (BigPop): d = N mod 256, N := floor(N / 256); find the
+// group's record owning d; N := N * range + (d - offset). Three passes over
+// the number per symbol.
+// Identity: with N = 256^8 H + x, a pop of N takes the same digit as a pop
+// of x alone and leaves range * 256^7 H + pop(x); so up to eight pops run on
+// the 64-bit x, and one multiply-add pass over H then folds their product
+// of ranges back in (explained in full at SymbolWindow).
 #pragma once
 
 #include <array>
