@@ -1,11 +1,13 @@
 // Two-limb arithmetic: the 128-bit values, products and divisions that the
 // limb passes are built from.
 //
-// Where the compiler has a 128-bit integer (x86-64, arm64, s390x, ...), Wide
-// is that integer. Elsewhere (32-bit targets, WebAssembly), or when the
-// build asks for the portable path (PICTOPAK_PORTABLE), Wide is the class
-// below, two 64-bit halves with the same operators, and the three primitives
-// MulHigh, MulWide and DivideWord are written out on 32-bit halves. Both
+// On 64-bit targets whose compiler has a 128-bit integer (x86-64, arm64,
+// s390x, ...), Wide is that integer, and its products are single
+// instructions. Elsewhere (32-bit targets, and WebAssembly, where clang has
+// the type but builds every product from 32-bit pieces through its runtime
+// library), or when the build asks for the portable path
+// (PICTOPAK_PORTABLE), Wide is the class below, two 64-bit halves with the
+// same operators, and MulHigh and MulWide are written out on 32-bit halves. Both
 // forms compute the same integers, so every text is the same on every
 // platform; only the speed differs.
 #pragma once
@@ -13,7 +15,7 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SIZEOF_INT128__) && !defined(PICTOPAK_PORTABLE)
+#if defined(__SIZEOF_INT128__) && __SIZEOF_POINTER__ >= 8 && !defined(PICTOPAK_PORTABLE)
 #define PICTOPAK_NATIVE_WIDE 1
 #else
 #define PICTOPAK_NATIVE_WIDE 0
