@@ -54,8 +54,9 @@ std::vector<Variant> Variants(const FramedImage& framed, const imaging::FaceOpti
       {"atkinson", imaging::DitherMethod::Atkinson},
       {"floyd", imaging::DitherMethod::FloydSteinberg},
       {"ordered", imaging::DitherMethod::Ordered}};
-  for (const auto& [method_name, method] : dithers) {
-    add(std::string("--dither ") + method_name, [method](imaging::FaceOptions& options) {
+  for (const auto& dither : dithers) {
+    const imaging::DitherMethod method = dither.second;
+    add(std::string("--dither ") + dither.first, [method](imaging::FaceOptions& options) {
       options.bits = {std::nullopt, method};
     });
   }
