@@ -8,11 +8,13 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libgmp-dev
-  libvips-dev
+  libvips-dev libopencv-dev opencv-data
   python3 dpkg-dev file
   debhelper lintian dh-python python3-all python3-venv
   python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy
   zsh
+  clang-format
+  g++-i686-linux-gnu g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
 missing=()
