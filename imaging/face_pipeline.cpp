@@ -25,6 +25,9 @@ const char* Describe(Status status) {
       return "the sharpening must be a number of 0 or more";
     case Status::BadThreshold:
       return "the threshold must be 0 to 255, and not given with dithering";
+    case Status::SquareTooLarge:
+      return "the picture is too long and narrow to pad to a square (over 16384 pixels a side); "
+             "crop it first";
   }
   return "unknown status";
 }
@@ -43,7 +46,7 @@ Status ChooseSquare(int width, int height, const FramingOptions& options, Square
     }
   }
   square = options.fit ? FitSquare(area, options.gravity) : CoverSquare(area, options.gravity);
-  return Status::Ok;
+  return square.side > MaxSquareSide ? Status::SquareTooLarge : Status::Ok;
 }
 
 Status FramedGrey(const RgbaView& picture, const FramingOptions& options, GreyFace& grey) {

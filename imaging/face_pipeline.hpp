@@ -64,7 +64,14 @@ enum class Status {
   BadGamma,            // not a finite number above 0
   BadSharpen,          // not a finite number of 0 or more
   BadThreshold,        // not 0 to 255, or given together with dithering
+  SquareTooLarge,      // the square to resample is over MaxSquareSide a side
 };
+
+// Resampling costs the square's side squared, and a square padded around a
+// long strip (fit) may be far larger than the picture: a 1x8000000 strip
+// would take hours. A cover square of a 64-megapixel picture is at most
+// 8192 a side; 16384 takes about a second.
+inline constexpr int MaxSquareSide = 16384;
 
 // A short English sentence for each status, for messages.
 const char* Describe(Status status);

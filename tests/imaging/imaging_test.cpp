@@ -262,6 +262,21 @@ TEST(Pipeline, RefusesBadArguments) {
   EXPECT_EQ(status(picture.View(), nan_sharpen), Status::BadSharpen);
   EXPECT_EQ(status(picture.View(), threshold_and_dither), Status::BadThreshold);
   EXPECT_EQ(status(picture.View(), threshold_too_high), Status::BadThreshold);
+
+  // Padding a long strip to a square would resample side x side pixels:
+  // refused before any work, or one narrow file holds the tool for hours.
+  FaceOptions fit;
+  fit.framing.fit = true;
+  const Picture strip(1, MaxSquareSide + 1);
+  const Picture band(MaxSquareSide + 1, 1);
+  EXPECT_EQ(status(strip.View(), fit), Status::SquareTooLarge);
+  EXPECT_EQ(status(band.View(), fit), Status::SquareTooLarge);
+  EXPECT_EQ(status(strip.View(), {}), Status::Ok);  // its 1x1 square
+  FaceOptions fit_crop = fit;
+  fit_crop.framing.crop = Rect{0, 0, 1, 100};
+  EXPECT_EQ(status(strip.View(), fit_crop), Status::Ok);
+  Square square;
+  EXPECT_EQ(ChooseSquare(1, MaxSquareSide + 1, fit.framing, square), Status::SquareTooLarge);
 }
 
 TEST(FaceText, IsTheLibrarysCanonicalText) {
