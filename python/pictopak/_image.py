@@ -23,6 +23,9 @@ from PIL import Image, ImageOps
 
 SIDE = 48
 MAX_PIXELS = 64 << 20  # the tool's limit too
+# The tool's limit on the square: padding a long strip to a square (fit)
+# would build a square far larger than the picture.
+MAX_SQUARE_SIDE = 16384
 MIDDLE = 127.5
 FALLBACK_THRESHOLD = 127  # Otsu's level for a picture of one grey
 
@@ -92,6 +95,10 @@ def choose_square(
         area = (left, top, right - left, bottom - top)
     x, y, w, h = area
     side = max(w, h) if fit else min(w, h)
+    if side > MAX_SQUARE_SIDE:
+        raise ValueError(
+            f"the picture is too long and narrow to pad to a square (over {MAX_SQUARE_SIDE} pixels a side); crop it first"
+        )
     columns, rows = GRAVITIES[gravity]
     return x + _half_room(w - side, columns), y + _half_room(h - side, rows), side
 

@@ -159,3 +159,13 @@ def test_a_picture_of_a_48_pixel_square_gives_the_tools_face(tmp_path, size, arg
 def test_a_crop_outside_the_picture_is_refused():
     with pytest.raises(ValueError, match="outside"):
         Face.from_image(Image.new("L", (60, 60)), crop=(60, 0, 10, 10))
+
+
+def test_a_long_strip_is_not_padded_to_a_huge_square():
+    # Padding 1x16385 to a square would allocate 16385x16385 pixels a few
+    # times over; refused as the tool refuses it. Its cover square is fine.
+    strip = Image.new("L", (1, 16385), 0)
+    with pytest.raises(ValueError, match="16384"):
+        Face.from_image(strip, fit=True)
+    assert Face.from_image(strip, threshold=128).count() == 48 * 48
+    assert Face.from_image(strip, fit=True, crop=(0, 0, 1, 100), threshold=128).count() > 0
