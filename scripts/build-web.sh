@@ -13,7 +13,7 @@ mkdir -p "$out" "$objects"
 # called; the page's own exports come from web/wasm/.
 pipeline=imaging
 mapfile -t library < <(find src -name '*.cpp' | sort)
-mapfile -t pipeline_sources < <(find "$pipeline/" web/wasm -name '*.cpp' | sort)
+mapfile -t pipeline_sources < <(find "$pipeline" web/wasm -name '*.cpp' | sort)
 
 # emscripten 3.1.6 runs acorn from Debian's node modules for its JS step.
 export NODE_PATH=/usr/share/nodejs

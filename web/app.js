@@ -19,18 +19,76 @@ const state = {
 
 // ---- Decoding -------------------------------------------------------------
 
-// The picture's own RGBA values: no colour management and no premultiplied
-// alpha, so that the page sees the same pixels as the command-line tool.
-async function decodePicture(blob) {
-  const bitmap = await createImageBitmap(blob, {
-    colorSpaceConversion: 'none',
-    premultiplyAlpha: 'none',
-  });
-  const { width, height } = bitmap;
-  const canvas = new OffscreenCanvas(width, height);
+const Untouched = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
+
+// The picture's own RGBA values, as its file stores them: no colour
+// management and no premultiplied alpha, so that the page sees the same
+// pixels as the command-line tool. A 2D canvas keeps its pixels
+// premultiplied: exact where a pixel is opaque or fully transparent (whose
+// colour counts for nothing), but one level off now and then where it is
+// half transparent. A WebGL texture keeps the values as they are, so WebGL
+// reads the pictures that have such pixels, in tiles as large as its
+// textures may be. It is three times slower, hence not the first choice.
+async function rgbaOf(bitmap) {
+  const rgba = rgbaByCanvas(bitmap);
+  if (!hasHalfTransparency(rgba)) return rgba;
+  return (await rgbaByWebGl(bitmap)) ?? rgba;
+}
+
+function hasHalfTransparency(rgba) {
+  for (let i = 3; i < rgba.length; i += 4) {
+    if (rgba[i] !== 255 && rgba[i] !== 0) return true;
+  }
+  return false;
+}
+
+function rgbaByCanvas(bitmap) {
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
-  const rgba = context.getImageData(0, 0, width, height, { colorSpace: 'srgb' }).data;
+  return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+}
+
+// Null without WebGL 2.
+async function rgbaByWebGl(bitmap) {
+  const { width, height } = bitmap;
+  const gl = new OffscreenCanvas(1, 1).getContext('webgl2');
+  if (!gl) return null;
+  const rgba = new Uint8ClampedArray(width * height * 4);
+  const tile = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+  const texture = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+  gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+  gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
+  const framebuffer = gl.createFramebuffer();
+  gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+  for (let y = 0; y < height; y += tile) {
+    for (let x = 0; x < width; x += tile) {
+      const w = Math.min(tile, width - x);
+      const h = Math.min(tile, height - y);
+      const part = w === width && h === height ? bitmap : await createImageBitmap(bitmap, x, y, w, h, Untouched);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, part);
+      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+      const pixels = new Uint8Array(w * h * 4);
+      gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      if (part !== bitmap) part.close();
+      for (let row = 0; row < h; row++) {
+        rgba.set(pixels.subarray(row * w * 4, (row + 1) * w * 4), ((y + row) * width + x) * 4);
+      }
+    }
+  }
+  const failed = gl.isContextLost() || gl.getError() !== gl.NO_ERROR;
+  gl.deleteFramebuffer(framebuffer);
+  gl.deleteTexture(texture);
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return failed ? null : rgba;
+}
+
+async function decodePicture(blob) {
+  const bitmap = await createImageBitmap(blob, Untouched);
+  const { width, height } = bitmap;
+  const rgba = await rgbaOf(bitmap);
   const scale = Math.min(1, 840 / Math.max(width, height));
   const preview = await createImageBitmap(bitmap, {
     resizeWidth: Math.max(1, Math.round(width * scale)),
@@ -42,6 +100,7 @@ async function decodePicture(blob) {
 }
 
 async function openPicture(blob) {
+  performance.mark('picture-chosen');
   showMessage('');
   let decoded;
   try {
@@ -193,9 +252,9 @@ function wireFraming() {
 // ---- Tone -----------------------------------------------------------------
 
 function toneOptions() {
-  const mode = document.querySelector('input[name=mode]:checked').value;
+  const choice = document.querySelector('input[name=mode]:checked').value;
   return {
-    mode,
+    mode: choice === 'dither' ? $('dither-method').value : choice,
     threshold: Number($('threshold').value),
     invert: $('invert').checked,
   };
@@ -211,6 +270,10 @@ function wireTone() {
     refreshFace();
   });
   $('invert').addEventListener('change', refreshFace);
+  $('dither-method').addEventListener('change', () => {
+    $('mode-dither').checked = true;
+    refreshFace();
+  });
 }
 
 // ---- The face -------------------------------------------------------------
@@ -224,13 +287,18 @@ function refreshFace() {
   requestAnimationFrame(() => {
     refreshPending = false;
     const face = state.picture.face({ ...toneOptions(), crop: state.crop });
-    if (face.threshold !== null && toneOptions().mode === 'auto') {
-      $('threshold').value = String(face.threshold);
-      $('threshold-value').value = String(face.threshold);
+    if (face.status !== ppk.PictureStatus.Ok) {
+      showMessage(ppk.describePictureStatus(face.status), 'error');
+      return;
     }
     state.grid = face.pixels;
     drawFraming();
     facePixelsChanged();
+    // How long a picture took from its file to its face, for the tests.
+    if (performance.getEntriesByName('picture-chosen').length) {
+      performance.measure('picture-to-face', 'picture-chosen');
+      performance.clearMarks('picture-chosen');
+    }
   });
 }
 
@@ -428,6 +496,8 @@ function wireInput() {
   const zone = $('drop-zone');
   $('file-input').addEventListener('change', (event) => {
     const file = event.target.files[0];
+    // Cleared, so that choosing the same file again opens it again.
+    event.target.value = '';
     if (file) openPicture(file);
   });
   zone.addEventListener('dragover', (event) => {
