@@ -1,4 +1,5 @@
-# Installation, the CMake package, pkg-config metadata and the Debian package.
+# Installation: the library, its headers, the tool, the CMake package and the
+# pkg-config metadata. The Debian packages are built from debian/.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -15,6 +16,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/include/pictopak.hpp)
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 if(TARGET pictopak_tool)
+  # The installed tool finds the library beside it under any prefix: its run
+  # path is relative to where it lies. Distributions that install into the
+  # loader's own directories turn this off with CMAKE_SKIP_INSTALL_RPATH.
+  file(RELATIVE_PATH _pictopak_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(pictopak_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${_pictopak_bin_to_lib}")
   install(TARGETS pictopak_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   configure_file(${PROJECT_SOURCE_DIR}/docs/pictopak.1.in ${PROJECT_BINARY_DIR}/pictopak.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pictopak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -31,7 +37,7 @@ install(FILES ${PROJECT_BINARY_DIR}/pictopakConfig.cmake
 
 # ---- pkg-config ------------------------------------------------------------
 # The prefix is only known at install time (cmake --install --prefix, or the
-# packaging prefix under CPack), so the file is written in two steps: here
+# prefix of a package build), so the file is written in two steps: here
 # with everything else, and at install time with the prefix.
 set(PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
 foreach(kind LIBDIR INCLUDEDIR)
@@ -45,28 +51,3 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/pictopak.pc.in ${PROJECT_BINARY_DIR}/pi
 install(CODE "configure_file(\"${PROJECT_BINARY_DIR}/pictopak.pc.in\" \
 \"${PROJECT_BINARY_DIR}/pictopak.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/pictopak.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# ---- Debian package: cpack -G DEB ------------------------------------------
-set(CPACK_PACKAGE_CONTACT "pictopak maintainers <maintainers@pictopak.invalid>"
-  CACHE STRING "Maintainer named in the Debian package")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pictopak)
-set(CPACK_PACKAGE_VENDOR "pictopak maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PICTOPAK_SUMMARY}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "pictopak packs a 48x48 one-bit picture of a face into at most 608 base-94
-printable characters, in lines of at most 79 columns, and unpacks it again
-bit-exactly. This package holds the shared library with its plain C
-interface, the C and C++ headers, the CMake and pkg-config files for
-building against it, and the pictopak command-line tool.")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The tool links to the library of the same package; dpkg-shlibdeps runs in
-# the staging directory and must be told where that library lies in it.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${CMAKE_INSTALL_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-include(CPack)

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libstb-dev libgmp-dev
   python3 dpkg-dev file
+  debhelper lintian
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test: the suite under g++,
-# again under clang++, then under AddressSanitizer and UBSan, and last each
-# fuzz target for a minute.
+# again under clang++, then under AddressSanitizer and UBSan, then builds the
+# Debian packages and uses them, and last runs each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +19,7 @@ run_suite() {  # name, extra cmake arguments...
 run_suite gcc -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 run_suite clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 run_suite sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_SANITIZE=ON
+echo "==> debian packages"
+WORK="$PWD/build-ci/debian" SRC="$PWD" bash tests/packaging/packaging.sh debian
 echo "==> fuzzing"
 bash fuzz/run-fuzzers.sh build-ci/fuzz 60

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,7 +233,11 @@ TEST(HostileInput, ToolGivesTheDefinedExitCodeAndOneLine) {
       EXPECT_EQ(encoded.err.empty(), input.packStatus == StatusOk) << encoded.err;
     }
     const ToolRun decoded = RunTool("decode", input.bytes);
-    if (input.unpackStatus == StatusOverflow) {
+    // The library reads a text without digits as the face of all clear
+    // pixels; the tool takes it for a mistake.
+    const bool no_digit =
+        std::none_of(readable.begin(), readable.end(), [](char c) { return c >= '!' && c <= '~'; });
+    if (input.unpackStatus == StatusOverflow || no_digit) {
       EXPECT_EQ(decoded.exitCode, 1);
       EXPECT_TRUE(IsOneLine(decoded.err)) << decoded.err;
     } else {

@@ -1,8 +1,8 @@
 #include "faces.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "report.hpp"
 #include "tool_error.hpp"
 
 namespace ppk::tool {
@@ -29,6 +29,11 @@ bool LooksLikeShortFaceText(std::string_view text) {
   return any_digit && only_face_marks;
 }
 
+bool HasDigitOf(std::string_view text, TextForm form) {
+  return form == TextForm::Face ? std::any_of(text.begin(), text.end(), IsHexDigit)
+                                : std::any_of(text.begin(), text.end(), IsPrintingMark);
+}
+
 }  // namespace
 
 TextForm DetectForm(std::string_view text) {
@@ -36,7 +41,36 @@ TextForm DetectForm(std::string_view text) {
   return TextForm::Packed;
 }
 
-Face FaceFromInput(const Input& input, TextForm form) {
+void RequireDigits(const Input& input, TextForm form) {
+  if (HasDigitOf(input.bytes, form)) return;
+  throw ToolError(ExitFailure,
+                  std::string(form == TextForm::Face ? "no face text" : "no packed text") + " in " +
+                      input.name);
+}
+
+std::string PackInput(const Input& input) {
+  RequireDigits(input, TextForm::Face);
+  const Result<Packed> packed = Pack(input.bytes);
+  if (!packed) throw ToolError(ExitFailure, DescribeError(input.name, packed.error()));
+  if (packed->excess_digits) WarnExcessDigits(input.name);
+  return packed->text;
+}
+
+std::string UnpackInput(const Input& input) {
+  RequireDigits(input, TextForm::Packed);
+  const Result<std::string> text = Unpack(input.bytes);
+  if (!text) throw ToolError(ExitFailure, DescribeError(input.name, text.error()));
+  return *text;
+}
+
+Face FaceFromInput(const Input& input, FormChoice choice) {
+  if (choice == FormChoice::Detect && !HasDigitOf(input.bytes, TextForm::Packed)) {
+    throw ToolError(ExitFailure, "no face text or packed text in " + input.name);
+  }
+  const TextForm form = choice == FormChoice::Face     ? TextForm::Face
+                        : choice == FormChoice::Packed ? TextForm::Packed
+                                                       : DetectForm(input.bytes);
+  RequireDigits(input, form);
   if (form == TextForm::Packed) {
     const Result<Face> face = Face::FromPacked(input.bytes);
     if (!face) throw ToolError(ExitFailure, DescribeError(input.name, face.error()));
@@ -49,9 +83,7 @@ Face FaceFromInput(const Input& input, TextForm form) {
 }
 
 void WarnExcessDigits(const std::string& input_name) {
-  const std::string line = "pictopak: warning: " + input_name + ": " +
-                           std::string(Error(Status::ExcessDigits).message()) + "\n";
-  std::fputs(line.c_str(), stderr);
+  Warn(input_name + ": " + std::string(Error(Status::ExcessDigits).message()));
 }
 
 std::string DescribeError(const std::string& input_name, const Error& error) {

@@ -11,6 +11,9 @@ namespace ppk::tool {
 
 enum class TextForm { Face, Packed };
 
+// How a command that takes either form of text was told to read it.
+enum class FormChoice { Detect, Face, Packed };
+
 // Tells face text from packed text. Face text is what holds 576 hexadecimal
 // digits as the face reader counts them (no packed text of a face comes
 // close: its at most 608 digits are spread over all 94 characters), or what
@@ -20,9 +23,22 @@ enum class TextForm { Face, Packed };
 // else is packed text, including the empty text.
 TextForm DetectForm(std::string_view text);
 
-// The face of a face text or a packed text. A bad text fails with
-// ExitFailure; excess digits are reported as a warning on standard error.
-Face FaceFromInput(const Input& input, TextForm form);
+// Fails with ExitFailure, "no face text in NAME" or "no packed text in
+// NAME", when the input holds no digit of that form at all: an empty file
+// is a mistake, not the face of all clear pixels.
+void RequireDigits(const Input& input, TextForm form);
+
+// The face of a face text or a packed text, in the form chosen or told by
+// its content. A bad text fails with ExitFailure; excess digits are
+// reported as a warning.
+Face FaceFromInput(const Input& input, FormChoice choice);
+
+// The face text packed, failing with ExitFailure on a bad face text and
+// warning on excess digits.
+std::string PackInput(const Input& input);
+
+// The canonical face text of a packed text, failing with ExitFailure.
+std::string UnpackInput(const Input& input);
 
 // The one-line warning for a face text with more than 576 digits.
 void WarnExcessDigits(const std::string& input_name);

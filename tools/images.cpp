@@ -102,53 +102,6 @@ Rgba DecodeRgba(const std::string& name, std::string_view bytes, int& width, int
   return Rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
 }
 
-// The face scaled up, one byte a pixel: black for set, white for clear.
-Grey Rasterise(const Face& face, int scale) {
-  const int side = Side * scale;
-  Grey out(static_cast<std::size_t>(side) * side);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      out[static_cast<std::size_t>(y) * side + x] = face.Get(x / scale, y / scale) ? Black : White;
-    }
-  }
-  return out;
-}
-
-std::string EncodePng(const Grey& pixels, int side) {
-  std::string png;
-  const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<std::size_t>(size));
-  };
-  if (stbi_write_png_to_func(append, &png, side, side, 1, pixels.data(), side) == 0) {
-    throw ToolError(ExitFailure, "cannot encode the PNG image");
-  }
-  return png;
-}
-
-// Binary PBM (P4): rows of bits, most significant first, 1 for black.
-std::string EncodePbm(const Grey& pixels, int side) {
-  std::string pbm = "P4\n" + std::to_string(side) + " " + std::to_string(side) + "\n";
-  const int row_bytes = (side + 7) / 8;
-  for (int y = 0; y < side; ++y) {
-    std::string row(static_cast<std::size_t>(row_bytes), '\0');
-    for (int x = 0; x < side; ++x) {
-      if (pixels[static_cast<std::size_t>(y) * side + x] == Black) {
-        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-      }
-    }
-    pbm += row;
-  }
-  return pbm;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 }  // namespace
 
 Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
@@ -171,19 +124,18 @@ Face ImportImage(const std::string& name, std::string_view bytes, const ImportOp
   return face;
 }
 
-std::optional<ImageFormat> FormatOfPath(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::string extension = Lower(path.substr(dot + 1));
-  if (extension == "png") return ImageFormat::Png;
-  if (extension == "pbm") return ImageFormat::Pbm;
-  return std::nullopt;
-}
-
-std::string ExportImage(const Face& face, ImageFormat format, int scale) {
-  const Grey pixels = Rasterise(face, scale);
-  const int side = Side * scale;
-  return format == ImageFormat::Png ? EncodePng(pixels, side) : EncodePbm(pixels, side);
+std::string EncodePng(const std::vector<std::uint8_t>& pixels, int width, int height,
+                      int channels) {
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, channels, pixels.data(),
+                             width * channels) == 0) {
+    throw ToolError(ExitFailure, "cannot encode the PNG image");
+  }
+  return png;
 }
 
 }  // namespace ppk::tool

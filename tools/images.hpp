@@ -1,9 +1,11 @@
 // Faces from and to image files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictopak.hpp"
 
@@ -20,13 +22,7 @@ struct ImportOptions {
 // set. Fails with ExitFailure on an unreadable or oversized image.
 Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options);
 
-enum class ImageFormat { Png, Pbm };
-
-// The image format named by a file name's extension, if it names one.
-std::optional<ImageFormat> FormatOfPath(std::string_view path);
-
-// The face as an image, each pixel a square of scale x scale; set pixels are
-// black and clear ones white.
-std::string ExportImage(const Face& face, ImageFormat format, int scale);
+// PNG of 8-bit pixels, row-major: grey (1 channel) or grey and alpha (2).
+std::string EncodePng(const std::vector<std::uint8_t>& pixels, int width, int height, int channels);
 
 }  // namespace ppk::tool

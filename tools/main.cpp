@@ -1,19 +1,20 @@
 // pictopak: packs face pictures into printable text, unpacks them, shows
 // them in a terminal and converts them to and from image files.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "commands/commands.hpp"
 #include "pictopak.hpp"
+#include "report.hpp"
+#include "streams.hpp"
 #include "tool_error.hpp"
+#include "usage_errors.hpp"
 
 namespace ppk::tool {
 
 namespace {
-
-// The first line of a message, so that every error stays on one line.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 int Run(int argc, char** argv) {
   CLI::App app("Packs 48x48 one-bit face pictures into printable text and back.", "pictopak");
@@ -26,14 +27,23 @@ int Run(int argc, char** argv) {
   AddImportCommand(app);
   AddExportCommand(app);
 
+  CheckCommandWord(app, argc, argv);
   // The commands run from their callbacks, inside parse().
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    WriteOutput("-", app.help());
+  } catch (const CLI::CallForAllHelp&) {
+    WriteOutput("-", app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    WriteOutput("-", std::string(version.what()) + "\n");
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-    throw ToolError(ExitBadUsage, FirstLine(error.what()) + " (see --help)");
+    throw ToolError(ExitBadUsage, DescribeParseError(app, error));
+  } catch (const ToolError& error) {
+    if (error.exit_status() != ExitBadUsage) throw;
+    throw ToolError(ExitBadUsage, UsageMessage(app, error.what()));
   }
-  return 0;
+  return AnyFailed() ? ExitFailure : 0;
 }
 
 }  // namespace
@@ -41,6 +51,9 @@ int Run(int argc, char** argv) {
 }  // namespace ppk::tool
 
 int main(int argc, char** argv) {
+  // Past the file size limit a write fails with EFBIG instead of ending the
+  // process, so that the output's temporary file is cleaned up.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return ppk::tool::Run(argc, argv);
   } catch (const ppk::tool::ToolError& error) {

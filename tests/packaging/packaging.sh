@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks the library the way its users meet it: installed into a prefix, built
 # against with pkg-config and with find_package, loaded from Python, and
-# packed as a Debian package.
+# built into Debian packages.
 #
-#   packaging.sh install|c|cpp|python|deb
+#   packaging.sh install|c|cpp|python|debian
 #
-# tests/packaging/CMakeLists.txt runs each step as a test and passes the
-# build's settings in the environment: SRC, BUILD, WORK, PREFIX, LIBDIR,
-# INCLUDEDIR, BINDIR, MANDIR, VERSION, HAS_TOOL, CMAKE, CPACK, GENERATOR,
-# MAKE_PROGRAM, CC, CXX, PYTHON.
+# tests/packaging/CMakeLists.txt runs the first four steps as tests and passes
+# the build's settings in the environment: SRC, BUILD, WORK, PREFIX, LIBDIR,
+# INCLUDEDIR, BINDIR, MANDIR, VERSION, HAS_TOOL, CMAKE, GENERATOR,
+# MAKE_PROGRAM, CC, CXX, PYTHON. The debian step needs SRC and WORK only.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,8 +69,9 @@ check_tool() {
   [[ -x $tool ]] || fail "pictopak tool not installed"
   grep -q "^\.TH PICTOPAK 1 .*\"pictopak $VERSION\"" "$PREFIX/$MANDIR/man1/pictopak.1" ||
     fail "manual page not installed, or not of version $VERSION"
-  LD_LIBRARY_PATH=$PREFIX/$LIBDIR "$tool" --version | grep -qw "$VERSION" ||
-    fail "pictopak --version does not report $VERSION"
+  # No LD_LIBRARY_PATH: the tool's own run path finds the library.
+  env -u LD_LIBRARY_PATH "$tool" --version | grep -qw "$VERSION" ||
+    fail "the installed pictopak does not start, or does not report $VERSION"
 }
 
 check_package_files() {
@@ -144,47 +145,95 @@ step_python() {
   expect_rejects_short_text env LD_LIBRARY_PATH="$BUILD" "$PYTHON" "$SRC/examples/python/roundtrip.py"
 }
 
-step_deb() {
+# The Debian packages, built from a copy of the tree as the distribution
+# builds them, checked by lintian, unpacked into a scratch root and used from
+# there by a C host, a CMake host and the tool. Needs only SRC and WORK; run
+# by scripts/run-tests.sh, not by ctest, as it builds everything once more.
+step_debian() {
   fresh_dir "$WORK"
-  "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK" >"$WORK/cpack.log" ||
-    fail "cpack failed: $(tail -5 "$WORK/cpack.log")"
-  local debs=("$WORK"/pictopak_"$VERSION"_*.deb)
-  [[ -f ${debs[0]} ]] || fail "no pictopak_${VERSION}_*.deb built"
-  local deb=${debs[0]}
+  local tree=$WORK/src root=$WORK/root triplet
+  triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  mkdir -p "$tree" "$root"
+  (cd "$SRC" && git ls-files -co --exclude-standard -z | xargs -0 tar -cf - --) | tar -xf - -C "$tree"
 
-  [[ $(dpkg-deb -f "$deb" Package) == pictopak ]] || fail "package name"
-  [[ $(dpkg-deb -f "$deb" Version) == "$VERSION" ]] || fail "package version"
-  dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependencies found by dpkg-shlibdeps"
-  [[ -n $(dpkg-deb -f "$deb" Maintainer) && -n $(dpkg-deb -f "$deb" Description) ]] ||
-    fail "maintainer or description missing"
+  local version
+  version=$(sed -n 's/^#define PICTOPAK_VERSION_STRING "\(.*\)"$/\1/p' "$SRC/include/pictopak.h")
+  [[ $(cd "$tree" && dpkg-parsechangelog -S Version) == "$version" ]] ||
+    fail "debian/changelog is not at version $version of pictopak.h"
 
-  local lib=./usr/$LIBDIR
-  local listing expected=(
-    "$lib/libpictopak.so.$VERSION"
-    "$lib/libpictopak.so.${VERSION%%.*} -> libpictopak.so.$VERSION"
-    "$lib/libpictopak.so -> libpictopak.so.${VERSION%%.*}"
-    "./usr/$INCLUDEDIR/pictopak.h"
-    "$lib/cmake/pictopak/pictopakConfig.cmake"
-    "$lib/cmake/pictopak/pictopakConfigVersion.cmake"
-    "$lib/cmake/pictopak/pictopakTargets.cmake"
-    "$lib/pkgconfig/pictopak.pc"
+  (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+    >"$WORK/build.log" 2>&1 || fail "dpkg-buildpackage failed: $(tail -20 "$WORK/build.log")"
+  local arch changes
+  arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+  changes=$WORK/pictopak_${version}_$arch.changes
+  lintian --fail-on error,warning --display-info "$changes" >"$WORK/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$WORK/lintian.log")"
+  grep -E '^[EW]:' "$WORK/lintian.log" && fail "lintian reports errors or warnings"
+
+  local lib=./usr/lib/$triplet deb pkg
+  declare -A contents=(
+    [libpictopak1]="$lib/libpictopak.so.$version|$lib/libpictopak.so.${version%%.*} -> libpictopak.so.$version"
+    [libpictopak-dev]="./usr/include/pictopak.h|./usr/include/pictopak.hpp|$lib/libpictopak.so -> libpictopak.so.${version%%.*}|$lib/pkgconfig/pictopak.pc|$lib/cmake/pictopak/pictopakConfig.cmake|$lib/cmake/pictopak/pictopakConfigVersion.cmake|$lib/cmake/pictopak/pictopakTargets.cmake"
+    [pictopak]="./usr/bin/pictopak|./usr/share/man/man1/pictopak.1.gz"
   )
-  [[ -f $SRC/include/pictopak.hpp ]] && expected+=("./usr/$INCLUDEDIR/pictopak.hpp")
-  [[ $HAS_TOOL == 1 ]] && expected+=("./usr/$BINDIR/pictopak" "./usr/$MANDIR/man1/pictopak.1")
-  listing=$(dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
-  local entry
-  for entry in "${expected[@]}"; do
-    grep -qxF -- "$entry" <<<"$listing" || fail "$entry missing from the package"
+  # Once the build installs a bash completion, the tool's package carries it.
+  grep -rqs bash-completion "$SRC/CMakeLists.txt" "$SRC/cmake" "$SRC/tools" &&
+    contents[pictopak]+="|./usr/share/bash-completion/completions/pictopak"
+  for pkg in "${!contents[@]}"; do
+    deb=$WORK/${pkg}_${version}_$arch.deb
+    [[ -f $deb ]] || fail "no $pkg package built"
+    local listing entry
+    listing=$(dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
+    IFS='|' read -ra entries <<<"${contents[$pkg]}"
+    for entry in "${entries[@]}"; do
+      grep -qxF -- "$entry" <<<"$listing" || fail "$entry missing from $pkg"
+    done
+    dpkg -x "$deb" "$root"
   done
-  # The package's pkg-config file names the packaging prefix, not the build's.
-  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$lib/pkgconfig/pictopak.pc" | grep -qx 'prefix=/usr' ||
-    fail "pictopak.pc in the package does not say prefix=/usr"
+  local depends
+  depends=$(dpkg-deb -f "$WORK/pictopak_${version}_$arch.deb" Depends)
+  [[ $depends == *"libpictopak1 (>= $version)"* && $depends == *libc6* ]] ||
+    fail "the tool's Depends lack the library or libc: $depends"
+  depends=$(dpkg-deb -f "$WORK/libpictopak-dev_${version}_$arch.deb" Depends)
+  [[ $depends == *"libpictopak1 (= $version)"* ]] || fail "libpictopak-dev Depends: $depends"
+  # The library needs the C library only: no C++ runtime.
+  depends=$(dpkg-deb -f "$WORK/libpictopak1_${version}_$arch.deb" Depends)
+  [[ $depends == "libc6 "* && $depends != *","* ]] || fail "libpictopak1 Depends: $depends"
+  readelf -d "$root/usr/bin/pictopak" | grep -qE 'RPATH|RUNPATH' &&
+    fail "the packaged tool has a run path"
+
+  # A C host through pkg-config, looking into the scratch root only.
+  local flags
+  flags=$(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/usr/lib/$triplet/pkgconfig \
+    pkg-config --cflags --libs pictopak)
+  # shellcheck disable=SC2086  # the flags are meant to split
+  cc -Wall -Wextra -Werror "$SRC/examples/c-pkgconfig/roundtrip.c" $flags -o "$WORK/roundtrip-c"
+  LD_LIBRARY_PATH=$root/usr/lib/$triplet "$WORK/roundtrip-c" <"$face" >"$WORK/out-c.txt"
+  expect_round_trip "$WORK/out-c.txt"
+
+  # A CMake host through find_package.
+  cmake -S "$SRC/examples/cpp-find-package" -B "$WORK/cpp" -DCMAKE_PREFIX_PATH="$root/usr" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$WORK/cpp-configure.log"
+  grep -qx "pictopak_DIR:PATH=$root/usr/lib/$triplet/cmake/pictopak" "$WORK/cpp/CMakeCache.txt" ||
+    fail "find_package found pictopak outside the scratch root"
+  cmake --build "$WORK/cpp" >"$WORK/cpp-build.log"
+  LD_LIBRARY_PATH=$root/usr/lib/$triplet "$WORK/cpp/roundtrip" <"$face" >"$WORK/out-cpp.txt"
+  expect_round_trip "$WORK/out-cpp.txt"
+
+  # The tool, with the packaged library.
+  local tool=(env LD_LIBRARY_PATH="$root/usr/lib/$triplet" "$root/usr/bin/pictopak")
+  "${tool[@]}" --version | grep -qw "$version" || fail "packaged tool --version"
+  "${tool[@]}" encode "$face" >"$WORK/tool.packed"
+  cmp -s "$WORK/tool.packed" "$here/all-set.packed" || fail "packaged tool encodes wrongly"
+  "${tool[@]}" decode "$WORK/tool.packed" | cmp -s - "$face" || fail "packaged tool decodes wrongly"
+  zcat "$root/usr/share/man/man1/pictopak.1.gz" | grep -q "^\.TH PICTOPAK 1 .*\"pictopak $version\"" ||
+    fail "packaged manual page is not of version $version"
 }
 
 case ${1:-} in
-  install | c | cpp | python | deb) "step_$1" ;;
+  install | c | cpp | python | debian) "step_$1" ;;
   *)
-    echo "usage: packaging.sh install|c|cpp|python|deb" >&2
+    echo "usage: packaging.sh install|c|cpp|python|debian" >&2
     exit 2
     ;;
 esac

@@ -3,17 +3,14 @@
 
 #include "command_line.hpp"
 #include "commands/commands.hpp"
-#include "tool_error.hpp"
+#include "faces.hpp"
 
 namespace ppk::tool {
 
 namespace {
 
 void Decode(const Files& files) {
-  const Input input = ReadText(files);
-  const Result<std::string> text = Unpack(input.bytes);
-  if (!text) throw ToolError(ExitFailure, DescribeError(input.name, text.error()));
-  WriteOutput(files.output, *text);
+  RunJobs(PlanJobs(files, ".txt"), [](const Job& job) { return UnpackInput(ReadText(job.input)); });
 }
 
 }  // namespace

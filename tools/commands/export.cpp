@@ -1,10 +1,11 @@
-// export: a face to an image file.
+// export: faces to image files.
 #include <memory>
 #include <optional>
 
 #include "command_line.hpp"
 #include "commands/commands.hpp"
-#include "images.hpp"
+#include "export_image.hpp"
+#include "faces.hpp"
 #include "tool_error.hpp"
 
 namespace ppk::tool {
@@ -15,39 +16,70 @@ constexpr int MaxScale = 64;
 
 struct ExportOptions {
   Files files;
-  FormChoice from = FormChoice::Detect;
-  std::optional<ImageFormat> format;
-  int scale = 1;
+  std::string from = "auto";
+  std::string format;  // empty: from the output's name
+  ExportStyle style;
 };
 
-void Export(const ExportOptions& options) {
-  std::optional<ImageFormat> format = options.format;
-  if (!format) format = FormatOfPath(options.files.output);
-  if (!format) {
-    throw ToolError(ExitBadUsage,
-                    "export: name the image format with --format, or give -o a name ending in "
-                    ".png or .pbm");
+std::vector<std::string> FormatNames() {
+  return {std::begin(ImageFormatNames), std::end(ImageFormatNames)};
+}
+
+std::vector<std::string> Extensions() {
+  std::vector<std::string> extensions;
+  for (const std::string_view name : ImageFormatNames)
+    extensions.push_back("." + std::string(name));
+  return extensions;
+}
+
+// The format asked for, or the one the -o file name or --suffix ends in.
+ImageFormat ChooseFormat(const ExportOptions& options) {
+  if (const auto named = FormatNamed(options.format)) return *named;
+  const auto of_suffix = FormatOfPath(options.files.suffix);
+  if (!options.files.suffix.empty() && of_suffix) return *of_suffix;
+  const auto of_output = FormatOfPath(options.files.output);
+  if (options.files.suffix.empty() && options.files.inputs.size() <= 1 && of_output) {
+    return *of_output;
   }
-  const Input input = ReadText(options.files);
-  const Face face = FaceFromInput(input, ChooseForm(options.from, input.bytes));
-  WriteOutput(options.files.output, ExportImage(face, *format, options.scale));
+  throw ToolError(ExitBadUsage,
+                  "name the image format with --format, or give -o a file name (or "
+                  "--suffix) ending in " +
+                      InWords(Extensions()));
+}
+
+void Export(const ExportOptions& options) {
+  const ImageFormat format = ChooseFormat(options);
+  if (options.style.transparent && !HasTransparency(format)) {
+    throw ToolError(ExitBadUsage, "--transparent needs png or svg; " +
+                                      std::string(NameOfFormat(format)) + " has no transparency");
+  }
+  const std::vector<Job> jobs = PlanJobs(options.files, "." + std::string(NameOfFormat(format)));
+  if (IsBinaryFormat(format)) {
+    for (const Job& job : jobs) {
+      RefuseBinaryOnTerminal(job.output, "a " + std::string(NameOfFormat(format)) + " image");
+    }
+  }
+  RunJobs(jobs, [&options, format](const Job& job) {
+    const Face face = FaceFromInput(ReadText(job.input), FormChoiceNamed(options.from));
+    return ExportImage(face, format, options.style, job.output);
+  });
 }
 
 }  // namespace
 
 void AddExportCommand(CLI::App& app) {
   auto options = std::make_shared<ExportOptions>();
-  CLI::App* command = app.add_subcommand("export", "A face to a PNG or PBM image");
+  CLI::App* command = app.add_subcommand("export", "Faces to PNG, PBM, SVG or XBM images");
   AddFiles(*command, options->files, "Face text or packed text");
   AddFrom(*command, options->from);
-  command->add_option("--scale", options->scale, "Draw each pixel as an N x N square (default 1)")
-      ->check(CLI::Range(1, MaxScale))
-      ->option_text("N");
-  const std::map<std::string, ImageFormat> formats = {{"png", ImageFormat::Png},
-                                                      {"pbm", ImageFormat::Pbm}};
-  command->add_option("--format", options->format, "png or pbm (default: from the -o file name)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-      ->option_text("png|pbm");
+  AddWholeNumber(*command, "--scale", options->style.scale, 1, MaxScale,
+                 "Draw each pixel as an N x N square, N from 1 (the default) to 64");
+  AddChoice(*command, "--format", options->format, FormatNames(),
+            "The image format (default: from the -o file name or --suffix)");
+  command->add_flag("--invert", options->style.invert,
+                    "Set pixels white on black instead of black on white");
+  command->add_flag("--transparent", options->style.transparent,
+                    "Leave the clear pixels transparent (png and svg)");
   command->callback([options] { Export(*options); });
 }
 

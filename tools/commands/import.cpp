@@ -1,4 +1,4 @@
-// import: an image file to a face.
+// import: image files to faces.
 #include <memory>
 
 #include "command_line.hpp"
@@ -16,9 +16,11 @@ struct ImportCommandOptions {
 };
 
 void Import(const ImportCommandOptions& options) {
-  const Input input = ReadInput(options.files.input, ImageInputLimit, "32 MiB");
-  const Face face = ImportImage(input.name, input.bytes, options.image);
-  WriteOutput(options.files.output, options.packed ? face.ToPacked() : face.ToText());
+  RunJobs(PlanJobs(options.files, options.packed ? ".packed" : ".txt"), [&options](const Job& job) {
+    const Input input = ReadInput(job.input, ImageInputLimit, "32 MiB");
+    const Face face = ImportImage(input.name, input.bytes, options.image);
+    return options.packed ? face.ToPacked() : face.ToText();
+  });
 }
 
 }  // namespace
@@ -26,13 +28,13 @@ void Import(const ImportCommandOptions& options) {
 void AddImportCommand(CLI::App& app) {
   auto options = std::make_shared<ImportCommandOptions>();
   CLI::App* command =
-      app.add_subcommand("import", "An image (PNG, JPEG, BMP, GIF, PGM, ...) to a face");
+      app.add_subcommand("import", "Images (PNG, JPEG, BMP, GIF, PGM, ...) to faces");
   AddFiles(*command, options->files, "Image");
   CLI::Option* threshold =
       command
           ->add_option("--threshold", options->image.threshold,
                        "Grey levels 0 to N become set pixels (default: chosen from the image)")
-          ->check(CLI::Range(0, 255))
+          ->check(WholeNumberIn(0, 255))
           ->option_text("N");
   command
       ->add_flag("--dither", options->image.dither,
