@@ -10,6 +10,7 @@ packages=(
   libcli11-dev libstb-dev libgmp-dev
   python3 dpkg-dev file
   debhelper lintian
+  emscripten nodejs npm chromium
 )
 
 missing=()
