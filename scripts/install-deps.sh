@@ -10,13 +10,16 @@ packages=(
   libcli11-dev libstb-dev libgmp-dev
   python3 dpkg-dev file
   debhelper lintian
-  emscripten nodejs npm chromium
+  emscripten nodejs chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# A Node.js from elsewhere (nodesource's, say) brings its own npm and
+# conflicts with Debian's; Debian's npm comes only where there is none.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -260,20 +260,30 @@ function toneOptions() {
   };
 }
 
+// The slider's number counts only when its mode is chosen.
+function showThreshold() {
+  $('threshold-value').value = $('mode-threshold').checked ? $('threshold').value : '–';
+}
+
 function wireTone() {
   for (const radio of document.querySelectorAll('input[name=mode]')) {
-    radio.addEventListener('change', refreshFace);
+    radio.addEventListener('change', () => {
+      showThreshold();
+      refreshFace();
+    });
   }
   $('threshold').addEventListener('input', () => {
     $('mode-threshold').checked = true;
-    $('threshold-value').value = $('threshold').value;
+    showThreshold();
     refreshFace();
   });
   $('invert').addEventListener('change', refreshFace);
   $('dither-method').addEventListener('change', () => {
     $('mode-dither').checked = true;
+    showThreshold();
     refreshFace();
   });
+  showThreshold();
 }
 
 // ---- The face -------------------------------------------------------------
