@@ -11,5 +11,5 @@ cd "$(dirname "$0")/.."
 bash scripts/build-web.sh
 (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 if [ $# -gt 0 ]; then export PICTOPAK_BUILD_DIR="$1"; fi
+echo "screenshots go to build-web/artifacts/ (page.png, page-phone.png)"
 cd web && node --test tests/
-echo "screenshots: build-web/artifacts/page.png, build-web/artifacts/page-phone.png"

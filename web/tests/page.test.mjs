@@ -195,6 +195,37 @@ describe('pictures', () => {
     });
   }
 
+  test('a dropped or pasted picture opens as a chosen one does; a file that is no picture is said to be one', async () => {
+    const file = path.join(root, 'web/tests/fixtures/portrait.png');
+    await loadPicture(file);
+    const chosen = await pageFaceText();
+    const bytes = (await readFile(file)).toString('base64');
+    for (const how of ['drop', 'paste']) {
+      await page.fill('#paste-text', '0x0000,0x0000,0x0000,\n'.repeat(48));
+      await page.evaluate(
+        ({ how, bytes }) => {
+          const data = new DataTransfer();
+          const png = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+          data.items.add(new File([png], 'portrait.png', { type: 'image/png' }));
+          performance.clearMeasures('picture-to-face');
+          const event =
+            how === 'drop'
+              ? new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true })
+              : new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+          (how === 'drop' ? document.getElementById('drop-zone') : document.body).dispatchEvent(event);
+        },
+        { how, bytes },
+      );
+      await page.waitForFunction(() => performance.getEntriesByName('picture-to-face').length > 0);
+      await nextFrames();
+      assert.equal(await pageFaceText(), chosen, how);
+    }
+    await page.setInputFiles('#file-input', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+    await page.waitForSelector('#message.error');
+    assert.equal(await page.locator('#message').textContent(), 'This file cannot be read as a picture.');
+    assert.equal(await pageFaceText(), chosen, 'the face stays');
+  });
+
   test('framing: dragging and zooming change the face, and reset brings it back', async () => {
     await loadPicture(path.join(root, 'web/tests/fixtures/portrait.png'));
     const start = await pageFaceText();
