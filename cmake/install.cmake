@@ -24,6 +24,11 @@ if(TARGET pictopak_tool)
   install(TARGETS pictopak_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   configure_file(${PROJECT_SOURCE_DIR}/docs/pictopak.1.in ${PROJECT_BINARY_DIR}/pictopak.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pictopak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Shell completion where bash-completion and Debian's zsh look for it.
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/pictopak.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pictopak)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/_pictopak
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 endif()
 
 # ---- CMake package: find_package(pictopak CONFIG) --------------------------

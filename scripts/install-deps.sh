@@ -9,7 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libstb-dev libgmp-dev
   python3 dpkg-dev file
-  debhelper lintian
+  debhelper lintian dh-python python3-all python3-venv
+  python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy
   emscripten nodejs chromium
 )
 

@@ -26,6 +26,7 @@ int Run(int argc, char** argv) {
   AddShowCommand(app);
   AddImportCommand(app);
   AddExportCommand(app);
+  AddGalleryCommand(app);
 
   CheckCommandWord(app, argc, argv);
   // The commands run from their callbacks, inside parse().

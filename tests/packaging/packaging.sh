@@ -3,12 +3,13 @@
 # against with pkg-config and with find_package, loaded from Python, and
 # built into Debian packages.
 #
-#   packaging.sh install|c|cpp|python|debian
+#   packaging.sh install|c|cpp|python|pip|debian
 #
-# tests/packaging/CMakeLists.txt runs the first four steps as tests and passes
+# tests/packaging/CMakeLists.txt runs the first five steps as tests and passes
 # the build's settings in the environment: SRC, BUILD, WORK, PREFIX, LIBDIR,
 # INCLUDEDIR, BINDIR, MANDIR, VERSION, HAS_TOOL, CMAKE, GENERATOR,
-# MAKE_PROGRAM, CC, CXX, PYTHON. The debian step needs SRC and WORK only.
+# MAKE_PROGRAM, CC, CXX, PYTHON, DEBIAN_PYTHON. The debian step needs SRC and
+# WORK only.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -147,8 +148,9 @@ step_python() {
 
 # The Debian packages, built from a copy of the tree as the distribution
 # builds them, checked by lintian, unpacked into a scratch root and used from
-# there by a C host, a CMake host and the tool. Needs only SRC and WORK; run
-# by scripts/run-tests.sh, not by ctest, as it builds everything once more.
+# there by a C host, a CMake host, the tool and the Python module. Needs only
+# SRC and WORK; run by scripts/run-tests.sh, not by ctest, as it builds
+# everything once more.
 step_debian() {
   fresh_dir "$WORK"
   local tree=$WORK/src root=$WORK/root triplet
@@ -175,12 +177,14 @@ step_debian() {
     [libpictopak1]="$lib/libpictopak.so.$version|$lib/libpictopak.so.${version%%.*} -> libpictopak.so.$version"
     [libpictopak-dev]="./usr/include/pictopak.h|./usr/include/pictopak.hpp|$lib/libpictopak.so -> libpictopak.so.${version%%.*}|$lib/pkgconfig/pictopak.pc|$lib/cmake/pictopak/pictopakConfig.cmake|$lib/cmake/pictopak/pictopakConfigVersion.cmake|$lib/cmake/pictopak/pictopakTargets.cmake"
     [pictopak]="./usr/bin/pictopak|./usr/share/man/man1/pictopak.1.gz"
+    [python3-pictopak]="./usr/lib/python3/dist-packages/pictopak/__init__.py|./usr/lib/python3/dist-packages/pictopak/py.typed"
   )
   # Once the build installs a bash completion, the tool's package carries it.
   grep -rqs bash-completion "$SRC/CMakeLists.txt" "$SRC/cmake" "$SRC/tools" &&
     contents[pictopak]+="|./usr/share/bash-completion/completions/pictopak"
   for pkg in "${!contents[@]}"; do
     deb=$WORK/${pkg}_${version}_$arch.deb
+    [[ $pkg == python3-* ]] && deb=$WORK/${pkg}_${version}_all.deb
     [[ -f $deb ]] || fail "no $pkg package built"
     local listing entry
     listing=$(dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
@@ -196,6 +200,9 @@ step_debian() {
     fail "the tool's Depends lack the library or libc: $depends"
   depends=$(dpkg-deb -f "$WORK/libpictopak-dev_${version}_$arch.deb" Depends)
   [[ $depends == *"libpictopak1 (= $version)"* ]] || fail "libpictopak-dev Depends: $depends"
+  depends=$(dpkg-deb -f "$WORK/python3-pictopak_${version}_all.deb" Depends)
+  [[ $depends == *"libpictopak1 (>= $version)"* && $depends == *python3* ]] ||
+    fail "python3-pictopak Depends: $depends"
   # The library needs the C library only: no C++ runtime.
   depends=$(dpkg-deb -f "$WORK/libpictopak1_${version}_$arch.deb" Depends)
   [[ $depends == "libc6 "* && $depends != *","* ]] || fail "libpictopak1 Depends: $depends"
@@ -228,12 +235,47 @@ step_debian() {
   "${tool[@]}" decode "$WORK/tool.packed" | cmp -s - "$face" || fail "packaged tool decodes wrongly"
   zcat "$root/usr/share/man/man1/pictopak.1.gz" | grep -q "^\.TH PICTOPAK 1 .*\"pictopak $version\"" ||
     fail "packaged manual page is not of version $version"
+
+  # The Python module, with Debian's interpreter.
+  expect_module_works env -u PICTOPAK_LIBRARY PYTHONDONTWRITEBYTECODE=1 \
+    PYTHONPATH="$root/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$root/usr/lib/$triplet" \
+    /usr/bin/python3
+}
+
+# The Python module as the README installs it: pip in a scratch virtual
+# environment that sees Debian's setuptools and wheel, with no index, then the
+# module against the installed library.
+step_pip() {
+  fresh_dir "$WORK"
+  cp -r "$SRC/python" "$WORK/python"  # pip builds in place; the source stays clean
+  "$DEBIAN_PYTHON" -m venv --system-site-packages "$WORK/venv"
+  "$WORK/venv/bin/pip" install --no-index "$WORK/python" >"$WORK/pip.log" 2>&1 ||
+    fail "pip install failed: $(tail -5 "$WORK/pip.log")"
+  local site
+  site=$("$WORK/venv/bin/python" -c \
+    'import importlib.util; print(importlib.util.find_spec("pictopak").submodule_search_locations[0])')
+  [[ $site == "$WORK/venv/"* && -f $site/py.typed ]] || fail "pictopak not installed with py.typed: $site"
+  expect_module_works env -u PICTOPAK_LIBRARY LD_LIBRARY_PATH="$PREFIX/$LIBDIR" "$WORK/venv/bin/python"
+  # The module against the library of the build tree, by path.
+  env -u LD_LIBRARY_PATH PICTOPAK_LIBRARY="$BUILD/libpictopak.so.1" "$WORK/venv/bin/python" \
+    -m pictopak encode "$face" | cmp -s - "$here/all-set.packed" || fail "PICTOPAK_LIBRARY is not used"
+}
+
+# The module's promise: the example face packed and drawn, and the command
+# line encoding like the tool.
+expect_module_works() {  # python command...
+  local drawing
+  drawing=$(cd "$SRC" && "$@" -c "import pictopak; print(pictopak.Face.from_packed(pictopak.pack(open('examples/smiley.txt').read())))") ||
+    fail "the module does not import or print a face"
+  [[ $(wc -l <<<"$drawing") == 24 && $drawing == *$'\xe2\x96\x88'* ]] || fail "the face is not drawn: $drawing"
+  "$@" -m pictopak encode "$face" | cmp -s - "$here/all-set.packed" ||
+    fail "python3 -m pictopak encode differs from the library"
 }
 
 case ${1:-} in
-  install | c | cpp | python | debian) "step_$1" ;;
+  install | c | cpp | python | pip | debian) "step_$1" ;;
   *)
-    echo "usage: packaging.sh install|c|cpp|python|debian" >&2
+    echo "usage: packaging.sh install|c|cpp|python|pip|debian" >&2
     exit 2
     ;;
 esac

@@ -19,7 +19,11 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 TOOL = None  # set from the command line
-HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "pictopak.h")
+SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
+HEADER = os.path.join(SOURCE, "include", "pictopak.h")
+MANUAL = os.path.join(SOURCE, "docs", "pictopak.1.in")
+BASH_COMPLETION = os.path.join(SOURCE, "tools", "completion", "pictopak.bash")
+COMMANDS = ["encode", "decode", "show", "import", "export", "gallery"]
 
 CLEAR_TEXT = "0x0000,0x0000,0x0000,\n" * 48
 SET_TEXT = "0xFFFF,0xFFFF,0xFFFF,\n" * 48
@@ -363,7 +367,15 @@ CASES = [
     (["encode", "DIR/a", "DIR/b", "-o", "DIR/file"], "", 2, b"",
      "with several input files, -o names a directory"),
     (["encode", "DIR/a", "DIR/b", "-o", "-"], "", 2, b"", "cannot all go to standard output"),
+    (["gallery", "DIR/file"], "", 2, b"", "^pictopak: gallery: name the sheet with -o SHEET.png "
+                                          "or -o SHEET.html"),
+    (["gallery", "DIR/file", "-o", "DIR/s.png", "--columns", "0"], "", 2, b"",
+     "--columns must be a whole number from 1 to 64"),
+    (["gallery", "DIR/file", "-o", "DIR/s.png", "--scale", "9"], "", 2, b"",
+     "--scale must be a whole number from 1 to 8"),
     # Bad input.
+    (["gallery", "DIR/missing", "-o", "DIR/s.png"], "", 1, b"",
+     "^pictopak: cannot open .*missing: No such file or directory$"),
     (["encode"], "0" * 575, 1, b"", "^pictopak: standard input: too few hexadecimal digits: a "
                                     "face needs 576$"),
     (["decode"], LONG_PACKED, 1, b"", "^pictopak: standard input: packed text too long: its "
@@ -704,6 +716,109 @@ class HelpAndVersion(ToolCase):
         with open(HEADER) as f:
             version = re.search(r'#define PICTOPAK_VERSION_STRING "([^"]+)"', f.read()).group(1)
         self.assertEqual(self.ok("--version").decode(), "pictopak %s\n" % version)
+
+
+class Gallery(ToolCase):
+    FACES = [random_face(60 + i, 0.1 + 0.1 * i) for i in range(5)]
+
+    def make_inputs(self):
+        paths = []
+        for i, pixels in enumerate(self.FACES):
+            paths.append(self.path("face<%d>&.txt" % i))
+            with open(paths[-1], "w") as f:
+                f.write(face_text(pixels) if i % 2 else self.ok("encode", stdin=face_text(pixels)).decode())
+        return paths
+
+    def test_png_sheet_holds_every_face_in_its_cell_with_a_label(self):
+        paths = self.make_inputs()
+        sheet = self.path("sheet.png")
+        code, out, err = run("gallery", *paths[:2], self.path("missing"), *paths[2:], "-o", sheet,
+                             "--columns", "2", "--scale", "3")
+        self.assertEqual((code, out), (1, b""))
+        self.assertRegex(err, "^pictopak: cannot open .*missing: No such file or directory\n$")
+        with open(sheet, "rb") as f:
+            width, height, channels, rows = read_png(f.read())
+        cell, label_rows = 48 * 3 + 2, 4 + 8
+        self.assertEqual((width, height, channels), (8 + 2 * (cell + 8), 8 + 3 * (cell + label_rows + 8), 1))
+        for i, pixels in enumerate(self.FACES):
+            left, top = 8 + (i % 2) * (cell + 8), 8 + (i // 2) * (cell + label_rows + 8)
+            with self.subTest(face=i):
+                drawn = {(x, y) for y in range(48) for x in range(48)
+                         if rows[top + 1 + 3 * y + 1][left + 1 + 3 * x + 1] == 0}
+                self.assertEqual(drawn, pixels)
+                label = [rows[y][left:left + cell] for y in range(top + cell + 4, top + cell + label_rows)]
+                self.assertTrue(any(0 in line for line in label))
+        # The empty sixth cell stays white.
+        left, top = 8 + cell + 8, 8 + 2 * (cell + label_rows + 8)
+        self.assertTrue(all(rows[y][left:left + cell] == b"\xff" * cell for y in range(top, height)))
+
+    def test_html_sheet_captions_each_face(self):
+        paths = self.make_inputs()
+        html = self.ok("gallery", *paths, "--format", "html", "-o", "-").decode()
+        self.assertTrue(html.startswith("<!DOCTYPE html>"))
+        captions = re.findall(r"<figcaption>(.*?)</figcaption>", html)
+        self.assertEqual(captions, ["face&lt;%d&gt;&amp;.txt" % i for i in range(5)])
+        svgs = re.findall(r"<svg.*?</svg>", html, re.S)
+        for svg, pixels in zip(svgs, self.FACES):
+            path = ElementTree.fromstring(svg).find("{http://www.w3.org/2000/svg}path").get("d")
+            drawn = set()
+            for x, y, n in re.findall(r"M(\d+) (\d+)h(\d+)v1h-\3z", path):
+                drawn |= {(int(x) + i, int(y)) for i in range(int(n))}
+            self.assertEqual(drawn, pixels)
+
+    def test_png_sheet_is_kept_off_a_terminal(self):
+        face = self.path("face.txt")
+        with open(face, "w") as f:
+            f.write(CLEAR_TEXT)
+        code, shown, err = run_on_terminal("gallery", face, "--format", "png", stdin_file=face)
+        self.assertEqual((code, shown), (2, b""))
+        self.assertIn("not writing a PNG image to a terminal", err)
+
+
+def options_in_help(command):
+    """The long options that `pictopak COMMAND --help` lists."""
+    code, out, _ = run(command, "--help")
+    assert code == 0
+    return set(re.findall(r"(?:^|[ ,])(--[a-z-]+)", out.decode(), re.M))
+
+
+def bash_complete(*words):
+    """What the bash completion offers after the words; the last one is being typed."""
+    line = " ".join(["pictopak", *words])
+    script = ('source "$1"; COMP_WORDS=(%s); COMP_CWORD=%d; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; '
+              '_pictopak; printf "%%s\\n" "${COMPREPLY[@]}"'
+              % (" ".join("'%s'" % w for w in ["pictopak", *words]), len(words), "'%s'" % line))
+    done = subprocess.run(["bash", "-c", script, "bash", BASH_COMPLETION], capture_output=True,
+                          timeout=60, cwd=os.path.dirname(BASH_COMPLETION))
+    assert done.returncode == 0, done.stderr
+    return set(done.stdout.decode().split())
+
+
+class Documentation(ToolCase):
+    def test_manual_names_every_option_and_limit(self):
+        with open(MANUAL) as f:
+            manual = f.read().replace("\\-", "-")
+        for command in COMMANDS:
+            self.assertIn("\n.B pictopak " + command, manual)
+            for option in options_in_help(command):
+                with self.subTest(command=command, option=option):
+                    self.assertTrue(option in manual, option)
+        for limit in ["1 MiB", "32 MiB", "64 megapixels", "1 to 64", "0 to 255"]:
+            self.assertIn(limit, manual)
+
+    def test_bash_completion_offers_what_the_tool_takes(self):
+        code, out, _ = run("--help")
+        listed = set(re.findall(r"^  ([a-z]+) ", out.decode().split("Subcommands:")[1], re.M))
+        self.assertEqual(listed, set(COMMANDS))
+        self.assertEqual(bash_complete(""), listed | {"--help", "--version"})
+        self.assertEqual(bash_complete("ex"), {"export"})
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertEqual(bash_complete(command, "--"), options_in_help(command))
+        self.assertEqual(bash_complete("export", "--format", ""), {"png", "pbm", "svg", "xbm"})
+        self.assertEqual(bash_complete("show", "--from", "p"), {"packed"})
+        self.assertEqual(bash_complete("show", "-q", "--color", ""), {"auto", "always", "never"})
+        self.assertIn("pictopak.bash", bash_complete("decode", "pictopak."))
 
 
 if __name__ == "__main__":

@@ -12,5 +12,6 @@ void AddDecodeCommand(CLI::App& app);
 void AddShowCommand(CLI::App& app);
 void AddImportCommand(CLI::App& app);
 void AddExportCommand(CLI::App& app);
+void AddGalleryCommand(CLI::App& app);
 
 }  // namespace ppk::tool

@@ -1,0 +1,131 @@
+"""Faces to and from Pillow images, and the same faces as the tool imports."""
+
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+from PIL import Image
+
+from pictopak import Face
+from pictopak import _image
+
+REPO = Path(__file__).resolve().parents[2]
+SMILEY = Face.from_text((REPO / "examples/smiley.txt").read_text())
+TOOL = os.environ.get("PICTOPAK_TOOL")
+
+
+def gradient(size=48):
+    """Grey levels in diagonal bands with a dark disc: every level of 0 to
+    255 and some structure for the thresholds and the dithers."""
+    image = Image.new("L", (size, size))
+    image.putdata(
+        [
+            40 if (x - size / 3) ** 2 + (y - size / 3) ** 2 < (size / 6) ** 2 else (x + 2 * y) * 255 // (3 * size - 3)
+            for y in range(size)
+            for x in range(size)
+        ]
+    )
+    return image
+
+
+def test_to_image_is_black_on_white_and_scales():
+    image = SMILEY.to_image()
+    assert image.mode == "1" and image.size == (48, 48)
+    for x, y in [(0, 0), (10, 20), (24, 40)]:
+        assert image.getpixel((x, y)) == (0 if SMILEY[x, y] else 255)
+    big = SMILEY.to_image(scale=4)
+    assert big.size == (192, 192)
+    assert all(big.getpixel((4 * x + 3, 4 * y + 1)) == image.getpixel((x, y)) for x, y in SMILEY)
+    for scale in (0, 65, 2.0):
+        with pytest.raises(ValueError):
+            SMILEY.to_image(scale=scale)
+
+
+@pytest.mark.parametrize("mode", ["1", "L", "RGB", "RGBA", "P"])
+def test_an_exported_face_imports_as_itself(mode):
+    image = SMILEY.to_image(scale=3).convert(mode)
+    assert Face.from_image(image) == SMILEY
+    assert Face.from_image(image, threshold=127) == SMILEY
+    assert Face.from_image(image, invert=True) == ~SMILEY
+
+
+def test_transparent_parts_count_as_white():
+    image = Image.new("RGBA", (60, 40), (0, 0, 0, 0))  # all black, all transparent
+    assert Face.from_image(image, threshold=254) == Face()
+    assert Face.from_image(image, threshold=254, invert=True) == ~Face()
+    # A face drawn in opaque black on a transparent black ground.
+    image = SMILEY.to_image().convert("LA")
+    image.putalpha(image.getchannel("L").point(lambda level: 255 - level))
+    image = Image.merge("LA", (Image.new("L", image.size, 0), image.getchannel("A")))
+    assert Face.from_image(image) == SMILEY
+
+
+def test_the_centred_square_is_used():
+    wide = Image.new("L", (96, 48), 255)
+    wide.paste(SMILEY.to_image().convert("L"), (24, 0))
+    wide.paste(0, (0, 0, 24, 48))  # outside the square: ignored
+    assert Face.from_image(wide) == SMILEY
+
+
+def test_exif_orientation_is_applied(tmp_path):
+    upright = SMILEY.with_pixel(0, 0).to_image().convert("L")
+    stored = upright.transpose(Image.Transpose.ROTATE_90)  # as a camera stores it
+    exif = Image.Exif()
+    exif[0x0112] = 6  # orientation: rotate 90 degrees clockwise to view
+    path = tmp_path / "turned.jpg"
+    stored.resize((480, 480), Image.Resampling.NEAREST).save(path, exif=exif, quality=95)
+    assert Face.from_image(path) == Face.from_image(upright.resize((480, 480)))
+    assert Face.from_image(str(path))[0, 0]
+
+
+@pytest.mark.parametrize("dither", ["floyd-steinberg", "atkinson", "ordered"])
+def test_black_and_white_dither_to_themselves(dither):
+    assert Face.from_image(Image.new("L", (48, 48), 0), dither=dither) == ~Face()
+    assert Face.from_image(Image.new("L", (48, 48), 255), dither=dither) == Face()
+    assert Face.from_image(SMILEY.to_image(), dither=dither) == SMILEY
+
+
+def test_ordered_dither_of_the_middle_grey_sets_the_upper_half_of_the_ranks():
+    face = Face.from_image(Image.new("L", (48, 48), 128), dither="ordered")
+    assert set(face) == {(x, y) for y in range(48) for x in range(48) if _image.BAYER[y % 8][x % 8] >= 32}
+
+
+def test_diffusion_follows_the_grey():
+    # A flat grey dithers to about its darkness, each method differently.
+    faces = {d: Face.from_image(Image.new("L", (48, 48), 64), dither=d) for d in ("floyd-steinberg", "atkinson")}
+    assert 0.70 < faces["floyd-steinberg"].count() / 2304 < 0.80
+    assert faces["atkinson"] != faces["floyd-steinberg"]
+
+
+def test_otsu_splits_two_levels_between_them():
+    assert _image.otsu_threshold([10] * 100 + [200] * 50) == 10
+    assert _image.otsu_threshold([77] * 2304) == 127  # one level: the fallback
+
+
+def test_bad_options_are_refused():
+    image = SMILEY.to_image()
+    for options in ({"threshold": 256}, {"threshold": -1}, {"threshold": 1.5}, {"dither": "bogus"}):
+        with pytest.raises(ValueError):
+            Face.from_image(image, **options)
+    with pytest.raises(ValueError, match="not both"):
+        Face.from_image(image, threshold=100, dither="ordered")
+    with pytest.raises(TypeError):
+        Face.from_image(42)
+    with pytest.raises(ValueError, match="64 megapixels"):
+        Face.from_image(Image.new("1", (8193, 8193)))
+
+
+@pytest.mark.skipif(not TOOL, reason="PICTOPAK_TOOL names no tool to compare with")
+@pytest.mark.parametrize(
+    "arguments, options",
+    [([], {}), (["--invert"], {"invert": True}), (["--threshold", "100"], {"threshold": 100}),
+     (["--dither"], {"dither": "floyd-steinberg"})],
+    ids=["otsu", "invert", "threshold", "floyd-steinberg"],
+)
+def test_a_48_pixel_picture_gives_the_tools_face(tmp_path, arguments, options):
+    # At 48x48 nothing is resampled, so every stage is the tool's own.
+    path = tmp_path / "gradient.png"
+    gradient().save(path)
+    text = subprocess.run([TOOL, "import", *arguments, str(path)], check=True, capture_output=True, text=True).stdout
+    assert Face.from_image(path, **options) == Face.from_text(text)
