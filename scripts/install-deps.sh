@@ -11,6 +11,7 @@ packages=(
   python3 dpkg-dev file
   debhelper lintian dh-python python3-all python3-venv
   python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy
+  zsh
   emscripten nodejs chromium
 )
 

@@ -268,8 +268,22 @@ TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
 TEST_F(Equivalence, PredictionGivesTheSamePicture) {
   for (int trial = 0; trial < 2000; ++trial) {
     SCOPED_TRACE(trial);
-    // Any non-zero byte counts as set; the transform flips only bit 0.
-    SetGrid(trial % 2 == 1);
+    // Any non-zero byte counts as set; the transform flips only bit 0. Rows
+    // of 0 and 1 take a faster form than rows with other bytes: some
+    // pictures mix the two kinds, with one such byte in a random row.
+    SetGrid(trial % 3 == 1);
+    if (trial % 3 == 2) {
+      core::FaceGrid[static_cast<std::size_t>(Below(core::FaceCells))] =
+          static_cast<std::uint8_t>(2 + Below(254));
+      Ref.faceGrid = core::FaceGrid;
+    }
+    if (trial % 5 == 4) {
+      // A band of clear rows, which the transform passes over once two of
+      // them lie above a clear one.
+      const int first = Below(48), rows = 1 + Below(48 - first);
+      std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
+      Ref.faceGrid = core::FaceGrid;
+    }
     if (trial % 4 < 2) {
       GenFace();
       ref::GenFace();
@@ -286,12 +300,31 @@ TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
   const std::string alphabet = "0123456789abcdefABCDEFxXxX,, \n\tg{}";
   for (int trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
+    const auto randomChar = [&] {
+      return Chance(0.02)
+                 ? static_cast<char>(128 + Below(128))
+                 : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+    };
     std::string text;
-    const int length = trial % 3 == 0 ? 1056 : 560 + Below(700);
-    for (int i = 0; i < length; ++i) {
-      text += Chance(0.02)
-                  ? static_cast<char>(128 + Below(128))
-                  : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+    if (trial % 4 == 3) {
+      // Canonical text, which is read a group at a time, with a few digits
+      // before it (so that its last groups meet the 576th digit at every
+      // offset) and a few characters changed or put in.
+      SetGrid();
+      std::string face = Buffer("", 1100);
+      WriteFace(face.data());
+      text = std::string(static_cast<std::size_t>(Below(6)), '5') + face.c_str();
+      for (int edits = Below(4); edits > 0; --edits) {
+        const auto at = static_cast<std::size_t>(Below(static_cast<int>(text.size())));
+        if (Chance(0.5)) {
+          text[at] = randomChar();
+        } else {
+          text.insert(at, 1, randomChar());
+        }
+      }
+    } else {
+      const int length = trial % 4 == 0 ? 1056 : 560 + Below(700);
+      for (int i = 0; i < length; ++i) text += randomChar();
     }
     SetGrid();
     std::string buf = Buffer(text), expected = Buffer(text);

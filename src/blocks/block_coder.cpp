@@ -124,21 +124,69 @@ constexpr int BlockCells = CellsPerSide * CellsPerSide;
 // theirs 4 apiece, and a 2x2 cell one.
 struct ZBlock {
   std::uint64_t occupied;  // bit z: cell z holds a set pixel
-  std::array<std::uint8_t, BlockCells> patterns;
+  // The block's pixel rows as bits, column bx + i in bit i.
+  std::array<std::uint64_t, 2 * CellsPerSide> rows;
+
+  // The pattern of cell z, as CellPattern reads it from the pixels.
+  int Pattern(int z) const noexcept;
 };
 
-constexpr std::array<std::uint8_t, BlockCells> ZOrder = [] {
-  std::array<std::uint8_t, BlockCells> order{};
+// Bit 2cx of a cell row (a pixel set in cell cx, of either pixel row) goes
+// to bit cx's Z position, cx's bits spread to the even places: 2cx becomes
+// cx0 + 4 cx1 + 16 cx2. Folding each pair of even places into one gives
+// 0, 1, 4, 5, 8, 9, 12, 13, and moving the upper four by 8 the rest.
+constexpr std::uint64_t OccupiedInZOrder(std::uint64_t pixels) noexcept {
+  std::uint64_t cells = (pixels | (pixels >> 1)) & 0x5555u;
+  cells = (cells | (cells >> 1)) & 0x3333u;
+  return (cells & 0x33u) | ((cells & 0x3300u) << 8);
+}
+
+// cy's bits spread to the odd places of z.
+constexpr int RowOffsetInZOrder(int cy) noexcept {
+  return 2 * (cy & 1) + 8 * ((cy >> 1) & 1) + 32 * ((cy >> 2) & 1);
+}
+
+static_assert([] {
+  // Every cell row's Z positions, against z from (cx, cy) directly.
   for (int cy = 0; cy < CellsPerSide; ++cy) {
     for (int cx = 0; cx < CellsPerSide; ++cx) {
       int z = 0;
       for (int b = 0; b < 3; ++b)
         z |= (((cx >> b) & 1) << (2 * b)) | (((cy >> b) & 1) << (2 * b + 1));
-      order[static_cast<std::size_t>(cy * CellsPerSide + cx)] = static_cast<std::uint8_t>(z);
+      for (const std::uint64_t pixel : {std::uint64_t{1}, std::uint64_t{2}}) {
+        if ((OccupiedInZOrder(pixel << (2 * cx)) << RowOffsetInZOrder(cy)) != std::uint64_t{1} << z)
+          return false;
+      }
     }
   }
-  return order;
+  return true;
+}());
+
+// Where cell z lies: its upper pixel row in the block, and its first column.
+struct CellPlace {
+  std::uint8_t row;
+  std::uint8_t column;
+};
+constexpr std::array<CellPlace, BlockCells> CellPlaces = [] {
+  std::array<CellPlace, BlockCells> places{};
+  for (int z = 0; z < BlockCells; ++z) {
+    int cx = 0, cy = 0;
+    for (int b = 0; b < 3; ++b) {
+      cx |= ((z >> (2 * b)) & 1) << b;
+      cy |= ((z >> (2 * b + 1)) & 1) << b;
+    }
+    places[static_cast<std::size_t>(z)] = {static_cast<std::uint8_t>(2 * cy),
+                                           static_cast<std::uint8_t>(2 * cx)};
+  }
+  return places;
 }();
+
+int ZBlock::Pattern(int z) const noexcept {
+  const CellPlace place = CellPlaces[static_cast<std::size_t>(z)];
+  const std::uint64_t top = (rows[place.row] >> place.column) & 3;
+  const std::uint64_t bottom = (rows[place.row + 1u] >> place.column) & 3;
+  return static_cast<int>(top | (bottom << 2));
+}
 
 constexpr std::uint64_t RunMask(int cells) noexcept {
   return cells == BlockCells ? ~std::uint64_t{0} : (std::uint64_t{1} << cells) - 1;
@@ -155,9 +203,20 @@ void CompressRun(const ZBlock& block, int first, int cells, int level) noexcept 
   }
   if (occupied == RunMask(cells)) {
     core::RevPush(&group[Black]);
-    for (int z = first; z < first + cells; ++z) {
-      core::RevPush(&GreyModel[block.patterns[static_cast<std::size_t>(z)]]);
+    if (SymbolCount + cells > StackLimit) {
+      // RevPush fails at the entry where the stack fills.
+      for (int z = first; z < first + cells; ++z) {
+        core::RevPush(&GreyModel[static_cast<std::size_t>(block.Pattern(z))]);
+      }
+      return;
     }
+    // Room for the whole run: the same entries as one RevPush a cell, with
+    // the check made once.
+    const Probability** top = SymbolStack.data() + SymbolCount;
+    for (int z = first; z < first + cells; ++z) {
+      *top++ = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
+    }
+    SymbolCount += cells;
     return;
   }
   core::RevPush(&group[Grey]);
@@ -170,7 +229,8 @@ void CompressRun(const ZBlock& block, int first, int cells, int level) noexcept 
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
-// cell's pattern is its four bits.
+// cell's pattern is its four bits. Only the cells of Black runs need their
+// patterns, which are read from the rows as they are pushed.
 void CompressPicture(const std::uint8_t* grid) noexcept {
   std::array<std::uint64_t, FaceSide> rows;
   for (int y = 0; y < FaceSide; ++y) {
@@ -181,15 +241,12 @@ void CompressPicture(const std::uint8_t* grid) noexcept {
       ZBlock block;
       block.occupied = 0;
       for (int cy = 0; cy < CellsPerSide; ++cy) {
-        const std::uint64_t top = rows[static_cast<std::size_t>(by + 2 * cy)] >> bx;
-        const std::uint64_t bottom = rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx;
-        for (int cx = 0; cx < CellsPerSide; ++cx) {
-          const auto pattern = static_cast<std::uint8_t>(((top >> (2 * cx)) & 3) |
-                                                         (((bottom >> (2 * cx)) & 3) << 2));
-          const int z = ZOrder[static_cast<std::size_t>(cy * CellsPerSide + cx)];
-          block.patterns[static_cast<std::size_t>(z)] = pattern;
-          block.occupied |= static_cast<std::uint64_t>(pattern != 0 ? 1 : 0) << z;
-        }
+        const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
+        const std::uint64_t bottom =
+            (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
+        block.rows[static_cast<std::size_t>(2 * cy)] = top;
+        block.rows[static_cast<std::size_t>(2 * cy + 1)] = bottom;
+        block.occupied |= OccupiedInZOrder(top | bottom) << RowOffsetInZOrder(cy);
       }
       CompressRun(block, 0, BlockCells, 0);
     }

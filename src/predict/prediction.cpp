@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "frame/row_bits.hpp"
@@ -213,11 +214,12 @@ int Guess(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
 // One row y >= 1 of GenFace, from the words of rows y - 2 and y - 1 (0
 // where the row is 0 or less) and the untransformed cells of row y.
 template <int Row>
-void TransformRow(const std::uint8_t* source, int y, std::uint64_t above2,
-                  std::uint64_t above1) noexcept {
+// Row y's own candidates: own, bit u + 2 for column numbers u = 1 to 47.
+// With no candidate set every context is 0, and entry 0 of every table is
+// 0: the row then stays as it is.
+void TransformRow(int y, std::uint64_t above2, std::uint64_t above1, std::uint64_t own) noexcept {
+  if ((above2 | above1 | own) == 0) return;
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  // Row y's own candidates: bit u + 2 for column numbers u = 1 to 47.
-  const std::uint64_t own = RowWord(source, y, false);
   for (int x = 0; x < FaceSide; ++x) {
     const int left = static_cast<int>((own >> x) & 3);
     out[x] ^= static_cast<std::uint8_t>((Guess<Row>(x, above2, above1) >> left) & 1);
@@ -237,12 +239,218 @@ constexpr std::array<std::uint8_t, 16> NextLeft = [] {
   return next;
 }();
 
+// ---- Two pixels per step, in rows 3 to 47 --------------------------------
+//
+// Plain form: pixel x of an interior column (3 to 46) takes entry
+// Other[above(x)] >> c of its guess table, where above(x) is the ten bits of
+// columns x - 2 to x + 2 of the two row words above and c the two own-row
+// candidates. Pixels x and x + 1 together see six columns of the rows above;
+// with those twelve bits interleaved (bit 2j of row y - 2, bit 2j + 1 of row
+// y - 1, for column x - 2 + j), one lookup gives both guess nibbles: entry i
+// of PairGuesses holds Other[above(x)] in its low nibble and
+// Other[above(x + 1)] in its high one, so each is the same guess the plain
+// form looks up on its own.
+
+// Bits 0 to 31 of a and b, interleaved: bit i of a in bit 2i, of b in 2i + 1.
+constexpr std::array<std::uint16_t, 256> SpreadEven = [] {
+  std::array<std::uint16_t, 256> spread{};
+  for (int b = 0; b < 256; ++b) {
+    int s = 0;
+    for (int i = 0; i < 8; ++i) s |= ((b >> i) & 1) << (2 * i);
+    spread[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(s);
+  }
+  return spread;
+}();
+
+std::uint64_t Interleave(std::uint64_t a, std::uint64_t b) noexcept {
+  std::uint64_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const std::uint64_t pair = SpreadEven[(a >> (8 * k)) & 255] |
+                               static_cast<std::uint64_t>(SpreadEven[(b >> (8 * k)) & 255]) << 1;
+    out |= pair << (16 * k);
+  }
+  return out;
+}
+
+// The ten above-candidates of a pixel as the guess tables index them, from
+// the six interleaved columns of a pair (shift 0 for the first pixel, 1 for
+// the second).
+constexpr std::size_t AboveOfPair(std::size_t interleaved, int shift) {
+  std::size_t above2 = 0, above1 = 0;
+  for (int j = 0; j < 5; ++j) {
+    above2 |= ((interleaved >> (2 * (j + shift))) & 1) << j;
+    above1 |= ((interleaved >> (2 * (j + shift) + 1)) & 1) << j;
+  }
+  return above2 | (above1 << 5);
+}
+
+constexpr std::array<std::uint8_t, 4096> PairGuesses = [] {
+  std::array<std::uint8_t, 4096> pair{};
+  const auto& other = GuessTables<3>::Other;
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    pair[i] = static_cast<std::uint8_t>(other[AboveOfPair(i, 0)] | (other[AboveOfPair(i, 1)] << 4));
+  }
+  return pair;
+}();
+
+// GenFace: the two predictions of a pair, from its guesses g (as above) and
+// its own-row candidates c (columns x - 2, x - 1 and x in bits 0 to 2):
+// pixel x takes bit c & 3 of the low nibble, pixel x + 1 bit c >> 1 of the
+// high one.
+constexpr std::array<std::uint8_t, 2048> PairPredictions = [] {
+  std::array<std::uint8_t, 2048> predictions{};
+  for (int i = 0; i < 2048; ++i) {
+    const int g = i & 255, c = i >> 8;
+    predictions[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(((g >> (c & 3)) & 1) | (((g >> (4 + (c >> 1))) & 1) << 1));
+  }
+  return predictions;
+}();
+
+// UnGenFace: from the restored-value nibbles of a pair (bit c of the low
+// nibble: pixel x comes out set when its own-row candidates are c; the high
+// nibble likewise for x + 1), where each value of the chain's two candidates
+// leads in two pixels: bits 2c and 2c + 1 hold the restored x and x + 1,
+// which are the next pair's candidates. This is the single step of NextLeft
+// taken twice: x's candidates c give x's value r, and x + 1's candidates are
+// (c >> 1) | (r << 1).
+constexpr std::array<std::uint8_t, 256> PairNext = [] {
+  std::array<std::uint8_t, 256> next{};
+  for (int set = 0; set < 256; ++set) {
+    int t = 0;
+    for (int c = 0; c < 4; ++c) {
+      const int first = (set >> c) & 1;
+      const int second = (set >> (4 + ((c >> 1) | (first << 1)))) & 1;
+      t |= (first | (second << 1)) << (2 * c);
+    }
+    next[static_cast<std::size_t>(set)] = static_cast<std::uint8_t>(t);
+  }
+  return next;
+}();
+
+// Where a pair's cells are set, as a mask of restored-value nibbles: a set
+// cell comes out set exactly for the guesses it differs from.
+constexpr std::array<std::uint8_t, 4> PairCellMask{0x00, 0x0F, 0xF0, 0xFF};
+
+// Byte j of entry b is bit j of b: eight cells from eight bits, the same in
+// memory on every byte order.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> BitCells = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> cells{};
+  for (int b = 0; b < 256; ++b) {
+    for (int j = 0; j < 8; ++j) {
+      cells[static_cast<std::size_t>(b)][static_cast<std::size_t>(j)] =
+          static_cast<std::uint8_t>((b >> j) & 1);
+    }
+  }
+  return cells;
+}();
+
+// XORs bit x of bits into cell x of the row, eight cells at a time.
+void XorRowBits(std::uint8_t* row, std::uint64_t bits) noexcept {
+  for (int j = 0; j < FaceSide / 8; ++j) {
+    std::uint64_t cells = 0, flips = 0;
+    std::memcpy(&cells, row + 8 * j, 8);
+    std::memcpy(&flips, BitCells[(bits >> (8 * j)) & 255].data(), 8);
+    cells ^= flips;
+    std::memcpy(row + 8 * j, &cells, 8);
+  }
+}
+
+// Sets cell x of the row to bit x of bits.
+void StoreRowBits(std::uint8_t* row, std::uint64_t bits) noexcept {
+  for (int j = 0; j < FaceSide / 8; ++j) {
+    std::memcpy(row + 8 * j, BitCells[(bits >> (8 * j)) & 255].data(), 8);
+  }
+}
+
+// The twelve interleaved above-candidates of the pair at x (odd, 3 to 45),
+// from the interleaved words of row-word bits 0 to 31 (low) and 24 to 55
+// (high).
+template <int X>
+std::size_t PairIndex(std::uint64_t low, std::uint64_t high) noexcept {
+  if constexpr (X + 5 < 32) {
+    return (low >> (2 * X)) & 4095;
+  } else {
+    return (high >> (2 * (X - 24))) & 4095;
+  }
+}
+
+// Predictions of the interior pairs of a GenFace row, in bits 3 to 46.
+template <int X = 3>
+std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
+                                 std::uint64_t own) noexcept {
+  if constexpr (X > 45) {
+    return 0;
+  } else {
+    const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
+    const std::size_t c = (own >> X) & 7;
+    const std::uint64_t p = PairPredictions[g | (c << 8)];
+    return (p << X) | PairPredictionBits<X + 2>(low, high, own);
+  }
+}
+
+// One row y >= 3 of GenFace: the edge columns one pixel at a time, the
+// interior two at a time, all predictions gathered into one word of bits
+// and applied eight cells at a time.
+void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1,
+                      std::uint64_t own) noexcept {
+  // As in TransformRow: no candidate set, no change.
+  if ((above2 | above1 | own) == 0) return;
+  std::uint64_t predictions = 0;
+  for (const int x : {0, 1, 2, 47}) {
+    const auto left = static_cast<int>((own >> x) & 3);
+    predictions |= static_cast<std::uint64_t>((Guess<3>(x, above2, above1) >> left) & 1) << x;
+  }
+  const std::uint64_t low = Interleave(above2, above1);
+  const std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  predictions |= PairPredictionBits(low, high, own);
+  XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
+}
+
+// The chain of UnGenFace through the interior pairs: left holds the
+// candidates of pixel X, and the restored cells go into bits X on.
+template <int X = 3>
+void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells, int& left,
+                      std::uint64_t& restored) noexcept {
+  if constexpr (X <= 45) {
+    const auto set = static_cast<std::size_t>(PairGuesses[PairIndex<X>(low, high)] ^
+                                              PairCellMask[(cells >> X) & 3]);
+    left = (PairNext[set] >> (2 * left)) & 3;
+    restored |= static_cast<std::uint64_t>(left) << X;
+    UntransformPairs<X + 2>(low, high, cells, left, restored);
+  }
+}
+
+// One pixel of the chain, for the edge columns.
+void UntransformOne(int x, int guess, std::uint64_t cells, int& left,
+                    std::uint64_t& restored) noexcept {
+  const int set = guess ^ (-static_cast<int>((cells >> x) & 1) & 15);
+  const int r = (set >> left) & 1;
+  left = (left >> 1) | (r << 1);
+  restored |= static_cast<std::uint64_t>(r) << x;
+}
+
+// The OR of the row's cells, eight at a time: zero for a clear row, and
+// without any bit but bit 0 of each byte where every cell is 0 or 1.
+std::uint64_t RowUnion(const std::uint8_t* row) noexcept {
+  std::uint64_t any = 0;
+  for (int j = 0; j < FaceSide / 8; ++j) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, row + 8 * j, 8);
+    any |= eight;
+  }
+  return any;
+}
+
 // One row of UnGenFace, in place: each pixel's own-row candidates are the
 // two restored just before it. The word of row y - 1 lacks its column-48 bit
 // (column 0 of row y), which is final once pixel 0 is, and is added then.
 template <int Row>
 void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
   std::uint8_t* out = FaceGrid.data() + y * FaceSide;
+  // A clear row under clear rows: pixel by pixel every context is 0, so
+  // every prediction is 0 and every restored cell stays 0.
+  if ((above2 | above1 | RowUnion(out)) == 0) return;
   // Pixel 0 has no candidate in its own row, and is none of its row's.
   out[0] ^= static_cast<std::uint8_t>(Guess<Row>(0, above2, above1) & 1);
   if constexpr (Row >= 2) {
@@ -265,16 +473,56 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
   }
 }
 
+// One row y >= 3 of UnGenFace. Its cells are restored from one word of
+// bits, so a row holding other bytes than 0 and 1 (which only a direct call
+// can hand over; any non-zero byte counts as set, and is kept but for its
+// bit 0) takes the pixel-by-pixel form. Returns the row's word of bits.
+std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
+  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
+  const std::uint64_t any = RowUnion(out);
+  // A clear row under two clear rows: pixel by pixel every context is 0, so
+  // every prediction is 0 and every restored cell stays 0.
+  if ((above2 | above1 | any) == 0) return 0;
+  if ((any & 0xFEFEFEFEFEFEFEFEu) != 0) {
+    UntransformRow<3>(y, above2, above1);
+    return RowBits<FaceSide / 8>(out);
+  }
+  const std::uint64_t cells = RowBits<FaceSide / 8>(out);
+  // Pixel 0 first: it completes the row above's word with its column 48.
+  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<3>(0, above2, above1))) & 1;
+  above1 |= restored << (FaceSide + 2);
+  const std::uint64_t low = Interleave(above2, above1);
+  const std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  int left = 0;
+  UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
+  UntransformOne(2, Guess<3>(2, above2, above1), cells, left, restored);
+  UntransformPairs(low, high, cells, left, restored);
+  UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
+  StoreRowBits(out, restored);
+  return restored;
+}
+
 // Row 0 never changes (see above).
+// Each row's cells are read once, as a word of bits (bit x for column x),
+// which gives both its own-row word and, with the next row's column 0 as
+// column 48, its word as a row above.
 void Transform(const std::uint8_t* source) noexcept {
-  std::uint64_t above1 = 0;
-  TransformRow<1>(source, 1, 0, above1);
-  above1 = RowWord(source, 1, true);
-  TransformRow<2>(source, 2, 0, above1);
+  const auto bitsOf = [source](int y) { return RowBits<FaceSide / 8>(source + y * FaceSide); };
+  const auto own = [](std::uint64_t bits) { return (bits & ~std::uint64_t{1}) << 2; };
+  const auto above = [own](std::uint64_t bits, std::uint64_t next) {
+    return own(bits) | ((next & 1) << (FaceSide + 2));
+  };
+  std::uint64_t previous = bitsOf(1);
+  std::uint64_t bits = bitsOf(2);
+  TransformRow<1>(1, 0, 0, own(previous));
+  std::uint64_t above1 = above(previous, bits);
+  TransformRow<2>(2, 0, above1, own(bits));
   for (int y = 3; y < FaceSide; ++y) {
+    previous = bits;
+    bits = bitsOf(y);
     const std::uint64_t above2 = above1;
-    above1 = RowWord(source, y - 1, true);
-    TransformRow<3>(source, y, above2, above1);
+    above1 = above(previous, bits);
+    TransformMainRow(y, above2, above1, own(bits));
   }
 }
 
@@ -286,10 +534,12 @@ void Untransform() noexcept {
   UntransformRow<1>(1, 0, above1);
   above1 = RowWord(grid, 1, false);
   UntransformRow<2>(2, 0, above1);
+  // The word of the row just restored, without its column-48 bit.
+  std::uint64_t bits = RowBits<FaceSide / 8>(grid + 2 * FaceSide);
   for (int y = 3; y < FaceSide; ++y) {
     const std::uint64_t above2 = above1;
-    above1 = RowWord(grid, y - 1, false);
-    UntransformRow<3>(y, above2, above1);
+    above1 = (bits & ~std::uint64_t{1}) << 2;
+    bits = UntransformMainRow(y, above2, above1);
   }
 }
 
