@@ -45,7 +45,8 @@ std::int32_t ppk_framed_grey(const std::uint8_t* rgba, std::int32_t width, std::
                              std::uint8_t* grey) {
   if (width < 1 || height < 1) return static_cast<std::int32_t>(Status::EmptyPicture);
   const RgbaView picture{
-      {rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4}, width,
+      {rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4},
+      width,
       height};
   FramingOptions framing;
   if (crop_side > 0) framing.crop = Rect{crop_x, crop_y, crop_side, crop_side};
