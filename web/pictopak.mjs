@@ -53,28 +53,55 @@ async function loadBytes() {
 }
 
 // The module imports only what emscripten's standalone runtime asks of its
-// host: a 32-bit scratch value for the setjmp support, and a note that the
-// memory grew (the views below are taken afresh at every call anyway).
+// host: a 32-bit scratch value for the setjmp support, a note that the
+// memory grew (the views below are taken afresh at every call anyway), and
+// the few system calls with which the C runtime reports an internal fault
+// on standard error before abort(). Anything else it might ask for in a
+// later build is answered by a function that says what was missing.
 let tempRet0 = 0;
-const imports = {
-  env: {
-    getTempRet0: () => tempRet0,
-    setTempRet0: (value) => {
-      tempRet0 = value;
-    },
-    emscripten_notify_memory_growth: () => {},
+let memory = null;
+let faultText = '';
+const host = {
+  getTempRet0: () => tempRet0,
+  setTempRet0: (value) => {
+    tempRet0 = value;
   },
-  wasi_snapshot_preview1: {
-    // Reached only by abort() inside the C++ runtime, which the library and
-    // the pipeline never call on purpose: a trap with a message is the most
-    // useful thing to do then.
-    proc_exit: (code) => {
-      throw new Error(`pictopak.wasm stopped (exit ${code})`);
-    },
+  emscripten_notify_memory_growth: () => {},
+  // Writes to standard output and error go to the console, a line at a time.
+  fd_write: (fd, iovs, count, written) => {
+    const view = new DataView(memory.buffer);
+    let total = 0;
+    for (let i = 0; i < count; i++) {
+      const at = view.getUint32(iovs + 8 * i, true);
+      const length = view.getUint32(iovs + 8 * i + 4, true);
+      faultText += new TextDecoder().decode(new Uint8Array(memory.buffer, at, length));
+      total += length;
+    }
+    const lines = faultText.split('\n');
+    faultText = lines.pop();
+    for (const line of lines) console.error(line);
+    view.setUint32(written, total, true);
+    return 0;
+  },
+  fd_seek: () => 70, // ESPIPE: standard error cannot seek
+  fd_close: () => 0,
+  proc_exit: (code) => {
+    throw new Error(`pictopak.wasm stopped (exit ${code})`);
   },
 };
-const { instance } = await WebAssembly.instantiate(await loadBytes(), imports);
+const compiled = await WebAssembly.compile(await loadBytes());
+const imports = {};
+for (const { module: space, name } of WebAssembly.Module.imports(compiled)) {
+  imports[space] ??= {};
+  imports[space][name] =
+    host[name] ??
+    (() => {
+      throw new Error(`pictopak.wasm needs ${space}.${name}, which this module does not provide`);
+    });
+}
+const instance = await WebAssembly.instantiate(compiled, imports);
 const wasm = instance.exports;
+memory = wasm.memory;
 wasm._initialize();
 
 const encoder = new TextEncoder();

@@ -91,7 +91,11 @@ export async function openPage(browser, url, requests, viewport = { width: 1100,
   page.on('pageerror', (error) => errors.push(error));
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
   await page.goto(url);
-  await page.waitForSelector('html[data-ready=true]');
+  try {
+    await page.waitForSelector('html[data-ready=true]', { timeout: 15_000 });
+  } catch (error) {
+    throw new Error(`the page did not start: ${errors.join('; ') || error.message}`);
+  }
   page.errors = errors;
   return page;
 }
