@@ -115,6 +115,7 @@ async function openPicture(blob) {
   state.preview = decoded.preview;
   state.width = decoded.width;
   state.height = decoded.height;
+  state.name = blob.name ?? null;
   $('framing').hidden = false;
   resetFraming();
 }
@@ -257,7 +258,34 @@ function toneOptions() {
     mode: choice === 'dither' ? $('dither-method').value : choice,
     threshold: Number($('threshold').value),
     invert: $('invert').checked,
+    normalize: $('normalize').checked,
+    sharpen: Number($('sharpen').value),
   };
+}
+
+// The tool's default sharpening; the page starts from the tool's defaults.
+const ToolSharpen = 0.5;
+
+// The command that makes the same face from the same picture file: the
+// square by hand, so that the tool's face finder does not move it.
+function showCommand() {
+  const { mode, threshold, invert, normalize, sharpen } = toneOptions();
+  const words = ['pictopak', 'import', state.picture ? (state.name ?? 'PICTURE') : 'PICTURE'];
+  if (state.crop) {
+    const { x, y, side } = state.crop;
+    words.push('--crop', `${side}x${side}+${x}+${y}`);
+  }
+  if (normalize) words.push('--normalize');
+  if (sharpen !== ToolSharpen) words.push('--sharpen', String(sharpen));
+  if (mode === 'threshold') words.push('--threshold', String(threshold));
+  if (mode !== 'auto' && mode !== 'threshold') words.push('--dither', mode);
+  if (invert) words.push('--invert');
+  $('command').textContent = words.map(quoted).join(' ');
+}
+
+// A word as a POSIX shell reads it back.
+function quoted(word) {
+  return /^[\w@%+=:,./-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`;
 }
 
 // The slider's number counts only when its mode is chosen.
@@ -278,6 +306,11 @@ function wireTone() {
     refreshFace();
   });
   $('invert').addEventListener('change', refreshFace);
+  $('normalize').addEventListener('change', refreshFace);
+  $('sharpen').addEventListener('input', () => {
+    $('sharpen-value').value = $('sharpen').value;
+    refreshFace();
+  });
   $('dither-method').addEventListener('change', () => {
     $('mode-dither').checked = true;
     showThreshold();
@@ -302,6 +335,7 @@ function refreshFace() {
       return;
     }
     state.grid = face.pixels;
+    showCommand();
     drawFraming();
     facePixelsChanged();
     // How long a picture took from its file to its face, for the tests.

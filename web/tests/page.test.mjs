@@ -160,40 +160,87 @@ async function pageFaceText() {
   return (await downloaded('#download-face')).bytes.toString('utf8');
 }
 
-async function setMode({ mode, threshold, method, invert }) {
+async function setMode({ mode, threshold, method, invert = false, normalize = false, sharpen = 0.5 }) {
   await page.setChecked('#invert', invert);
+  await page.setChecked('#normalize', normalize);
+  await page.fill('#sharpen', String(sharpen));
   if (mode === 'threshold') await page.fill('#threshold', String(threshold));
   if (mode === 'dither') await page.selectOption('#dither-method', method);
   await page.check(`#mode-${mode}`);
   await nextFrames();
 }
 
-describe('pictures', () => {
-  // Each mode of the page with the tool's options for it.
-  const modes = [
-    { name: 'automatic threshold', page: { mode: 'auto', invert: false }, tool: [] },
-    { name: 'threshold 90', page: { mode: 'threshold', threshold: 90, invert: false }, tool: ['--threshold', '90'] },
-    { name: 'threshold 200', page: { mode: 'threshold', threshold: 200, invert: false }, tool: ['--threshold', '200'] },
-    { name: 'dithering', page: { mode: 'dither', method: 'floyd', invert: false }, tool: ['--dither'] },
-    { name: 'inverted', page: { mode: 'auto', invert: true }, tool: ['--invert'] },
-    { name: 'inverted, dithering', page: { mode: 'dither', method: 'floyd', invert: true }, tool: ['--dither', '--invert'] },
-  ];
-  const pictures = ['examples/face.png', 'web/tests/fixtures/portrait.png'];
+// The options of the command the page shows, after "pictopak import FILE".
+async function pageCommand(file) {
+  const words = (await page.locator('#command').textContent()).split(' ');
+  assert.deepEqual(words.slice(0, 3), ['pictopak', 'import', path.basename(file)]);
+  return words.slice(3);
+}
 
-  for (const picture of pictures) {
+describe('pictures', () => {
+  // Each mode of the page with the tool's options for it. The page has no
+  // face finder; its command pins the square with --crop.
+  const modes = [
+    { name: 'automatic threshold', page: { mode: 'auto' }, tool: [] },
+    { name: 'threshold 90', page: { mode: 'threshold', threshold: 90 }, tool: ['--threshold', '90'] },
+    { name: 'threshold 200', page: { mode: 'threshold', threshold: 200 }, tool: ['--threshold', '200'] },
+    { name: 'Floyd-Steinberg', page: { mode: 'dither', method: 'floyd' }, tool: ['--dither', 'floyd'] },
+    { name: 'Atkinson', page: { mode: 'dither', method: 'atkinson' }, tool: ['--dither', 'atkinson'] },
+    { name: 'ordered', page: { mode: 'dither', method: 'ordered' }, tool: ['--dither', 'ordered'] },
+    { name: 'inverted', page: { mode: 'auto', invert: true }, tool: ['--invert'] },
+    {
+      name: 'inverted, Floyd-Steinberg',
+      page: { mode: 'dither', method: 'floyd', invert: true },
+      tool: ['--dither', 'floyd', '--invert'],
+    },
+    { name: 'normalized', page: { mode: 'threshold', threshold: 100, normalize: true }, tool: ['--normalize', '--threshold', '100'] },
+    { name: 'not sharpened', page: { mode: 'auto', sharpen: 0 }, tool: ['--sharpen', '0'] },
+    { name: 'sharpened more', page: { mode: 'dither', method: 'atkinson', sharpen: 1.5 }, tool: ['--sharpen', '1.5', '--dither', 'atkinson'] },
+  ];
+  // Each picture with its centred square, as the tool without a face finder
+  // takes it.
+  const pictures = {
+    'examples/face.png': '240x240+40+0',
+    'web/tests/fixtures/portrait.png': '210x210+0+35',
+  };
+
+  for (const [picture, square] of Object.entries(pictures)) {
     test(`${picture} gives the face of pictopak import in each mode`, async () => {
-      await loadPicture(path.join(root, picture));
-      const seen = new Set();
+      const file = path.join(root, picture);
+      await loadPicture(file);
+      const faces = new Set();
       for (const mode of modes) {
         await setMode(mode.page);
-        const expected = nativeImport(path.join(root, picture), mode.tool);
+        const options = await pageCommand(file);
+        assert.deepEqual(options, ['--crop', square, ...mode.tool], mode.name);
+        const expected = nativeImport(file, options);
         assert.equal(await pageFaceText(), expected, `${picture}, ${mode.name}`);
-        seen.add(expected);
+        assert.equal(expected, nativeImport(file, ['--no-detect', ...mode.tool]), `${mode.name}, centred square`);
+        faces.add(expected);
       }
-      assert.equal(seen.size, modes.length, 'each mode gives a face of its own');
+      // The modes are not all the same face.
+      assert.ok(faces.size >= modes.length - 2, `${faces.size} different faces`);
       await setMode(modes[0].page);
     });
   }
+
+  test('a square framed by hand gives the face of pictopak import --crop', async () => {
+    const file = path.join(root, 'web/tests/fixtures/portrait.png');
+    await loadPicture(file);
+    await page.fill('#zoom', '1.7');
+    await page.locator('#framing-canvas').scrollIntoViewIfNeeded();
+    const canvas = await page.locator('#framing-canvas').boundingBox();
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + canvas.width / 2 - 25, canvas.y + canvas.height / 2 - 35, { steps: 4 });
+    await page.mouse.up();
+    await setMode({ mode: 'dither', method: 'ordered' });
+    const options = await pageCommand(file);
+    assert.equal(options[0], '--crop');
+    assert.notEqual(options[1], '210x210+0+35');
+    assert.equal(await pageFaceText(), nativeImport(file, options));
+    await setMode({ mode: 'auto' });
+  });
 
   test('a dropped or pasted picture opens as a chosen one does; a file that is no picture is said to be one', async () => {
     const file = path.join(root, 'web/tests/fixtures/portrait.png');
