@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UBSan,
 # and runs each of them for a bounded time, all at once, on the generated
-# seed corpus and the regressions. A crash, a sanitizer report or a broken
+# seed corpus, the committed seeds (fuzz/seeds/) and the regressions. A crash, a sanitizer report or a broken
 # invariant fails the run; libFuzzer's crash input is then left in the run
 # directory, to be added to fuzz/regressions/.
 #
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 dir=${1:-build-fuzz}
 seconds=${2:-60}
-targets=(unpack pack big_ops)
+targets=(unpack pack big_ops image)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_BUILD_FUZZERS=ON \
@@ -26,8 +26,10 @@ rm -rf "$run"
 
 pids=()
 for target in "${targets[@]}"; do
-  corpora=("$run/$target" "$run/seeds/$target")
+  corpora=("$run/$target")
+  [ -d "$run/seeds/$target" ] && corpora+=("$run/seeds/$target")
   [ -d "fuzz/regressions/$target" ] && corpora+=("fuzz/regressions/$target")
+  [ -d "fuzz/seeds/$target" ] && corpora+=("fuzz/seeds/$target")
   mkdir -p "$run/$target"
   "$dir/fuzz/pictopak_${target}_fuzzer" -max_total_time="$seconds" -seed=1 -rss_limit_mb=2048 \
     -max_len=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$run/$target-" \

@@ -1,17 +1,17 @@
 #include "images.hpp"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <climits>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "face_pipeline.hpp"
+#include "image_decoder.hpp"
+#include "image_limits.hpp"
 #include "tool_error.hpp"
 
 namespace ppk::tool {
@@ -19,102 +19,33 @@ namespace ppk::tool {
 namespace {
 
 constexpr int Side = Face::Side;
-constexpr long long MaxImagePixels = 64LL << 20;
-constexpr std::uint8_t Black = 0;
-constexpr std::uint8_t White = 255;
 
-using Grey = std::vector<std::uint8_t>;  // row-major, one byte a pixel
-using Rgba = std::vector<std::uint8_t>;  // row-major, four bytes a pixel
+// A decoder that takes too long is stopped by the alarm: the message is
+// written from the signal handler, so it is made beforehand.
+char deadline_message[512];
+std::size_t deadline_length = 0;
 
-struct StbFree {
-  void operator()(stbi_uc* pixels) const noexcept { stbi_image_free(pixels); }
+void OnDeadline(int) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, deadline_message, deadline_length);
+  _exit(ExitFailure);
+}
+
+class DecodeDeadline {
+ public:
+  explicit DecodeDeadline(const std::string& name) {
+    const std::string message = "pictopak: " + name + ": image takes more than " +
+                                std::to_string(DecodeSeconds) + " s to decode\n";
+    deadline_length = std::min(message.size(), sizeof deadline_message);
+    std::memcpy(deadline_message, message.data(), deadline_length);
+    signal(SIGALRM, OnDeadline);
+    alarm(DecodeSeconds);
+  }
+  ~DecodeDeadline() { alarm(0); }
+  DecodeDeadline(const DecodeDeadline&) = delete;
+  DecodeDeadline& operator=(const DecodeDeadline&) = delete;
 };
 
-[[noreturn]] void Unreadable(const std::string& name, const std::string& reason) {
-  throw ToolError(ExitFailure, name + ": unreadable image: " + reason);
-}
-
-// Reads the next number of a netpbm header, skipping blanks and comments.
-std::optional<long long> PbmNumber(std::string_view bytes, std::size_t& at) {
-  while (at < bytes.size()) {
-    if (bytes[at] == '#') {
-      while (at < bytes.size() && bytes[at] != '\n') ++at;
-    } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
-      ++at;
-    } else {
-      break;
-    }
-  }
-  long long value = 0;
-  const std::size_t start = at;
-  while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])) &&
-         value <= MaxImagePixels) {
-    value = value * 10 + (bytes[at++] - '0');
-  }
-  if (at == start) return std::nullopt;
-  return value;
-}
-
-// Binary PBM (P4), which the export command writes and stb_image does not
-// read: 1 bits are black.
-Rgba DecodePbm(const std::string& name, std::string_view bytes, int& width, int& height) {
-  std::size_t at = 2;
-  const std::optional<long long> columns = PbmNumber(bytes, at);
-  const std::optional<long long> rows = PbmNumber(bytes, at);
-  if (!columns || !rows || *columns == 0 || *rows == 0 || at >= bytes.size() ||
-      !std::isspace(static_cast<unsigned char>(bytes[at]))) {
-    Unreadable(name, "bad PBM header");
-  }
-  if (*columns * *rows > MaxImagePixels) Unreadable(name, "more than 64 megapixels");
-  width = static_cast<int>(*columns);
-  height = static_cast<int>(*rows);
-  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 7) / 8;
-  const std::string_view bits = bytes.substr(at + 1);
-  if (bits.size() < row_bytes * height) Unreadable(name, "PBM data cut short");
-  Rgba rgba(static_cast<std::size_t>(width) * height * 4, White);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto byte = static_cast<unsigned char>(bits[y * row_bytes + x / 8]);
-      if (byte & (0x80 >> (x % 8))) {
-        std::fill_n(rgba.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4, 3, Black);
-      }
-    }
-  }
-  return rgba;
-}
-
-Rgba DecodeRgba(const std::string& name, std::string_view bytes, int& width, int& height) {
-  if (bytes.substr(0, 2) == "P4") return DecodePbm(name, bytes, width, height);
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) Unreadable(name, "too large");
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(bytes.size());
-  int channels = 0;
-  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
-    Unreadable(name, stbi_failure_reason());
-  }
-  if (static_cast<long long>(width) * height > MaxImagePixels) {
-    Unreadable(name, "more than 64 megapixels");
-  }
-  constexpr int RgbaChannels = 4;
-  const std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(data, length, &width, &height, &channels, RgbaChannels));
-  if (!pixels) Unreadable(name, stbi_failure_reason());
-  return Rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
-}
-
-}  // namespace
-
-Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
-  int width = 0;
-  int height = 0;
-  const Rgba rgba = DecodeRgba(name, bytes, width, height);
-  imaging::FaceOptions pipeline;
-  pipeline.tone.invert = options.invert;
-  pipeline.bits.threshold = options.threshold;
-  if (options.dither) pipeline.bits.dither = imaging::DitherMethod::FloydSteinberg;
-  imaging::FaceBits bits;
-  const imaging::Status status = imaging::FaceFromPixels({rgba, width, height}, pipeline, bits);
-  if (status != imaging::Status::Ok) Unreadable(name, imaging::Describe(status));
+Face FaceOfBits(const imaging::FaceBits& bits) {
   Face face;
   for (int row = 0; row < Side; ++row) {
     for (int column = 0; column < Side; ++column) {
@@ -124,18 +55,30 @@ Face ImportImage(const std::string& name, std::string_view bytes, const ImportOp
   return face;
 }
 
+}  // namespace
+
+Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
+  DecodedImage image;
+  {
+    const DecodeDeadline deadline(name);
+    image = DecodeImage(name, bytes);
+  }
+  imaging::FaceOptions pipeline;
+  pipeline.tone.invert = options.invert;
+  pipeline.bits.threshold = options.threshold;
+  if (options.dither) pipeline.bits.dither = imaging::DitherMethod::FloydSteinberg;
+  imaging::FaceBits bits;
+  const imaging::Status status =
+      imaging::FaceFromPixels({image.rgba, image.width, image.height}, pipeline, bits);
+  if (status != imaging::Status::Ok) {
+    throw ToolError(ExitFailure, name + ": " + imaging::Describe(status));
+  }
+  return FaceOfBits(bits);
+}
+
 std::string EncodePng(const std::vector<std::uint8_t>& pixels, int width, int height,
                       int channels) {
-  std::string png;
-  const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<std::size_t>(size));
-  };
-  if (stbi_write_png_to_func(append, &png, width, height, channels, pixels.data(),
-                             width * channels) == 0) {
-    throw ToolError(ExitFailure, "cannot encode the PNG image");
-  }
-  return png;
+  return EncodePixelsAsPng(pixels, width, height, channels);
 }
 
 }  // namespace ppk::tool

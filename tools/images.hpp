@@ -17,9 +17,10 @@ struct ImportOptions {
   bool invert = false;           // light parts become set instead of dark ones
 };
 
-// Makes a face of any image that stb_image reads, or a binary PBM: the centred square of it,
-// resampled to 48x48, in grey, then a threshold or dithering. Dark becomes
-// set. Fails with ExitFailure on an unreadable or oversized image.
+// Makes a face of an image file (see image_decoder.hpp for the formats and
+// the limits): the centred square of it, resampled to 48x48, in grey, then a
+// threshold or dithering. Dark becomes set. Fails with ExitFailure on an
+// unreadable, refused or oversized image.
 Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options);
 
 // PNG of 8-bit pixels, row-major: grey (1 channel) or grey and alpha (2).

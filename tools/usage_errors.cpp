@@ -88,6 +88,8 @@ std::optional<std::string> Nearest(std::string_view given,
   for (const std::string& candidate : candidates) {
     if (WithoutDashes(candidate).rfind(key, 0) == 0) return candidate;
   }
+  // A letter or two is too little to tell a slip from another word.
+  if (key.size() < 3) return std::nullopt;
   std::optional<std::string> best;
   std::size_t best_distance = std::max<std::size_t>(1, key.size() / 3) + 1;
   for (const std::string& candidate : candidates) {

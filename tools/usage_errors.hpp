@@ -11,7 +11,8 @@
 namespace ppk::tool {
 
 // The candidate closest to `given`, ignoring case: one that `given` begins,
-// or one within a few typing slips of it; nothing if none is close.
+// or (for three letters or more) one within a few typing slips of it;
+// nothing if none is close.
 std::optional<std::string> Nearest(std::string_view given,
                                    const std::vector<std::string>& candidates);
 

@@ -14,6 +14,10 @@ from . import Error, ExcessDigitsWarning, Face, pack, unpack
 MAX_INPUT = 1 << 20  # as the tool: more than 1 MiB is no face
 
 
+class _Refused(Error):
+    """Input refused before the library saw it; the message names the file."""
+
+
 def _read(name: str) -> str:
     if name == "-":
         data = sys.stdin.buffer.read(MAX_INPUT + 1)
@@ -22,19 +26,49 @@ def _read(name: str) -> str:
         with open(name, "rb") as file:
             data = file.read(MAX_INPUT + 1)
     if len(data) > MAX_INPUT:
-        raise Error(f"{name}: more than 1 MiB of input")
+        raise _Refused(f"{name}: more than 1 MiB of input")
     return data.decode("utf-8", "surrogateescape")
 
 
+HEX_DIGITS = frozenset("0123456789abcdefABCDEF")
+FACE_TEXT_MARKS = frozenset("xX,;{}")
+
+
+def _is_packed_digit(c: str) -> bool:
+    return "!" <= c <= "~"
+
+
 def _looks_like_face_text(text: str) -> bool:
-    """As the tool decides: 576 hexadecimal digits, or hexadecimal digits and
-    otherwise only x, commas, semicolons, braces and blanks."""
-    digits = sum(c in "0123456789abcdefABCDEF" for c in text)
-    return digits >= 576 or all(c in "0123456789abcdefABCDEFxX,;{} \t\r\n" for c in text)
+    """As the tool decides: text that packs (576 hexadecimal digits or more),
+    or some hexadecimal digits and otherwise only x, commas, semicolons,
+    braces and blanks, is face text; all else is packed text."""
+    if sum(c in HEX_DIGITS for c in text) >= 576:
+        return True
+    return any(c in HEX_DIGITS for c in text) and all(
+        not _is_packed_digit(c) or c in HEX_DIGITS or c in FACE_TEXT_MARKS for c in text
+    )
 
 
-def _show(text: str, source: str, ascii: bool) -> str:
+def _require_digits(text: str, name: str, face_text: bool) -> None:
+    """A text without a single digit is no face: refuse it rather than pack
+    or draw whatever the empty number gives."""
+    if face_text and not any(c in HEX_DIGITS for c in text):
+        raise _Refused(f"no face text in {name}")
+    if not face_text and not any(_is_packed_digit(c) for c in text):
+        raise _Refused(f"no packed text in {name}")
+
+
+def _run(command: str, text: str, name: str, source: str, ascii: bool) -> str:
+    if command == "encode":
+        _require_digits(text, name, face_text=True)
+        return pack(text)
+    if command == "decode":
+        _require_digits(text, name, face_text=False)
+        return unpack(text)
+    if source == "auto" and not any(_is_packed_digit(c) for c in text):
+        raise _Refused(f"no face text or packed text in {name}")
     is_face = _looks_like_face_text(text) if source == "auto" else source == "face"
+    _require_digits(text, name, face_text=is_face)
     face = Face.from_text(text) if is_face else Face.from_packed(text)
     return face.draw(ascii=ascii) + "\n"
 
@@ -59,12 +93,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always", ExcessDigitsWarning)
             text = _read(options.file)
-            if options.command == "encode":
-                out = pack(text)
-            elif options.command == "decode":
-                out = unpack(text)
-            else:
-                out = _show(text, options.source, options.ascii)
+            out = _run(options.command, text, name, getattr(options, "source", "auto"),
+                       getattr(options, "ascii", False))
         for warning in caught:
             print(f"pictopak: {name}: warning: {warning.message}", file=sys.stderr)
         if options.output:
@@ -73,7 +103,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         else:
             sys.stdout.write(out)
     except Error as error:
-        print(f"pictopak: {name}: {error}", file=sys.stderr)
+        where = "" if isinstance(error, _Refused) else f"{name}: "
+        print(f"pictopak: {where}{error}", file=sys.stderr)
         return 1
     except OSError as error:
         print(f"pictopak: {error.filename or name}: {error.strerror}", file=sys.stderr)

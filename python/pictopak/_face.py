@@ -10,6 +10,7 @@ from ._codec import Text
 
 if TYPE_CHECKING:  # pragma: no cover - for type checkers only
     import numpy
+    import numpy.typing
     from PIL import Image
 
 SIDE = 48
@@ -208,7 +209,7 @@ class Face:
         bits = numpy.packbits(pixels != 0, axis=1)  # 6 bytes a row, column 0 first
         return cls(int.from_bytes(row.tobytes(), "big") for row in bits)
 
-    def to_array(self) -> "numpy.ndarray":
+    def to_array(self) -> "numpy.typing.NDArray[numpy.bool_]":
         """A 48x48 boolean array indexed [y, x], True where set."""
         import numpy
 
@@ -216,6 +217,6 @@ class Face:
         bits = numpy.unpackbits(numpy.frombuffer(data, dtype=numpy.uint8).reshape(SIDE, 6), axis=1)
         return bits.astype(bool)
 
-    def __array__(self, dtype: Any = None) -> "numpy.ndarray":
+    def __array__(self, dtype: Any = None) -> "numpy.typing.NDArray[Any]":
         array = self.to_array()
         return array if dtype is None else array.astype(dtype)

@@ -25,8 +25,8 @@ try:
     BICUBIC = Image.Resampling.BICUBIC
     NEAREST = Image.Resampling.NEAREST
 except AttributeError:  # Pillow before 9.1
-    BICUBIC = Image.BICUBIC  # type: ignore[attr-defined]
-    NEAREST = Image.NEAREST  # type: ignore[attr-defined]
+    BICUBIC = Image.BICUBIC
+    NEAREST = Image.NEAREST
 
 # Error diffusion: (dx, dy, share of the error) for the pixels not yet visited.
 DIFFUSION = {

@@ -45,9 +45,14 @@ def test_encode_decode_and_show(tmp_path):
         (["encode"], "0x1234,", "standard input: too few hexadecimal digits"),
         (["decode"], "~" * 800, "standard input: packed text too long"),
         (["encode", "/nonexistent/face.txt"], "", "/nonexistent/face.txt: No such file"),
-        (["encode"], "0" * (1 << 20) + "0", "more than 1 MiB"),
+        (["encode"], "0" * (1 << 20) + "0", "standard input: more than 1 MiB"),
+        (["encode"], "", "no face text in standard input"),
+        (["decode"], " \n\t", "no packed text in standard input"),
+        (["show"], "\n", "no face text or packed text in standard input"),
+        (["show", "--from", "face"], "~~~", "no face text in standard input"),
     ],
-    ids=["missing digits", "too long", "no file", "too much input"],
+    ids=["missing digits", "too long", "no file", "too much input", "empty face", "empty packed",
+         "empty show", "no face digits"],
 )
 def test_bad_input_exits_1_with_one_line(arguments, stdin, message):
     result = run(*arguments, stdin=stdin)

@@ -179,9 +179,11 @@ step_debian() {
     [pictopak]="./usr/bin/pictopak|./usr/share/man/man1/pictopak.1.gz"
     [python3-pictopak]="./usr/lib/python3/dist-packages/pictopak/__init__.py|./usr/lib/python3/dist-packages/pictopak/py.typed"
   )
-  # Once the build installs a bash completion, the tool's package carries it.
-  grep -rqs bash-completion "$SRC/CMakeLists.txt" "$SRC/cmake" "$SRC/tools" &&
+  # Once the build installs shell completions, the tool's package carries them.
+  grep -rqs bash-completion/completions "$SRC/CMakeLists.txt" "$SRC/cmake" "$SRC/tools" &&
     contents[pictopak]+="|./usr/share/bash-completion/completions/pictopak"
+  grep -rqs zsh/vendor-completions "$SRC/CMakeLists.txt" "$SRC/cmake" "$SRC/tools" &&
+    contents[pictopak]+="|./usr/share/zsh/vendor-completions/_pictopak"
   for pkg in "${!contents[@]}"; do
     deb=$WORK/${pkg}_${version}_$arch.deb
     [[ $pkg == python3-* ]] && deb=$WORK/${pkg}_${version}_all.deb

@@ -23,6 +23,7 @@ SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
 HEADER = os.path.join(SOURCE, "include", "pictopak.h")
 MANUAL = os.path.join(SOURCE, "docs", "pictopak.1.in")
 BASH_COMPLETION = os.path.join(SOURCE, "tools", "completion", "pictopak.bash")
+ZSH_COMPLETION = os.path.join(SOURCE, "tools", "completion", "_pictopak")
 COMMANDS = ["encode", "decode", "show", "import", "export", "gallery"]
 
 CLEAR_TEXT = "0x0000,0x0000,0x0000,\n" * 48
@@ -332,6 +333,7 @@ CASES = [
      r"\(see pictopak encode --help\)$"),
     (["show", "--inverse"], "", 2, b"", r"^pictopak: show: unknown option --inverse; did you mean "
                                         r"--invert\?"),
+    (["decode", "-x"], "", 2, b"", r"^pictopak: decode: unknown option -x \(see "),
     (["encode", "--bogus"], "", 2, b"", r"^pictopak: encode: unknown option --bogus "
                                         r"\(see pictopak encode --help\)$"),
     # Option values in words; numbers are no aliases for them.
@@ -560,7 +562,7 @@ class Output(ToolCase):
             code, shown, err = run_on_terminal("export", "--format", image_format, stdin_file=face)
             self.assertEqual((code, shown), (2, b""))
             self.assertRegex(err, "^pictopak: export: not writing a %s image to a terminal; name a "
-                                  "file with -o FILE" % image_format)
+                                  "file with -o FILE" % image_format.upper())
         code, shown, _ = run_on_terminal("export", "--format", "svg", stdin_file=face)
         self.assertEqual(code, 0)
         self.assertIn(b"<svg", shown)
@@ -794,6 +796,17 @@ def bash_complete(*words):
     return set(done.stdout.decode().split())
 
 
+def zsh_options(command):
+    """The long options that the zsh completion offers for a command: its
+    calls of _arguments, printed instead of run."""
+    script = ('_arguments() { print -l -- "$@"; }; _files() {}; source "$1" >/dev/null; '
+              'words=(%s); _pictopak_command' % command)
+    done = subprocess.run(["zsh", "-c", script, "zsh", ZSH_COMPLETION], capture_output=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stderr
+    return set(re.findall(r"^(?:\([^)]*\))?(--[a-z-]+)\[", done.stdout.decode(), re.M))
+
+
 class Documentation(ToolCase):
     def test_manual_names_every_option_and_limit(self):
         with open(MANUAL) as f:
@@ -819,6 +832,13 @@ class Documentation(ToolCase):
         self.assertEqual(bash_complete("show", "--from", "p"), {"packed"})
         self.assertEqual(bash_complete("show", "-q", "--color", ""), {"auto", "always", "never"})
         self.assertIn("pictopak.bash", bash_complete("decode", "pictopak."))
+
+    def test_zsh_completion_offers_what_the_tool_takes(self):
+        done = subprocess.run(["zsh", "-n", ZSH_COMPLETION], capture_output=True)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        for command in COMMANDS:
+            with self.subTest(command=command):
+                self.assertEqual(zsh_options(command), options_in_help(command))
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 // export: faces to image files.
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -56,7 +57,9 @@ void Export(const ExportOptions& options) {
   const std::vector<Job> jobs = PlanJobs(options.files, "." + std::string(NameOfFormat(format)));
   if (IsBinaryFormat(format)) {
     for (const Job& job : jobs) {
-      RefuseBinaryOnTerminal(job.output, "a " + std::string(NameOfFormat(format)) + " image");
+      std::string name(NameOfFormat(format));
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      RefuseBinaryOnTerminal(job.output, "a " + name + " image");
     }
   }
   RunJobs(jobs, [&options, format](const Job& job) {

@@ -28,7 +28,7 @@ void Import(const ImportCommandOptions& options) {
 void AddImportCommand(CLI::App& app) {
   auto options = std::make_shared<ImportCommandOptions>();
   CLI::App* command =
-      app.add_subcommand("import", "Images (PNG, JPEG, BMP, GIF, PGM, ...) to faces");
+      app.add_subcommand("import", "Images (PNG, JPEG, GIF, WebP, TIFF, HEIF, PNM) to faces");
   AddFiles(*command, options->files, "Image");
   CLI::Option* threshold =
       command
