@@ -119,7 +119,9 @@ def ordered(levels: Sequence[int]) -> List[bool]:
 def face_rows(image: Any, threshold: Optional[int], dither: Optional[str], invert: bool) -> List[int]:
     if threshold is not None and dither is not None:
         raise ValueError("give a threshold or a dither, not both")
-    if threshold is not None and not (isinstance(threshold, int) and 0 <= threshold <= 255):
+    if threshold is not None and (
+        isinstance(threshold, bool) or not isinstance(threshold, int) or not 0 <= threshold <= 255
+    ):
         raise ValueError(f"threshold must be an integer from 0 to 255, not {threshold!r}")
     if dither is not None and dither not in DITHERS:
         raise ValueError(f"dither must be one of {', '.join(DITHERS)}, not {dither!r}")

@@ -105,7 +105,7 @@ def test_otsu_splits_two_levels_between_them():
 
 def test_bad_options_are_refused():
     image = SMILEY.to_image()
-    for options in ({"threshold": 256}, {"threshold": -1}, {"threshold": 1.5}, {"dither": "bogus"}):
+    for options in ({"threshold": 256}, {"threshold": -1}, {"threshold": 1.5}, {"threshold": True}, {"dither": "bogus"}):
         with pytest.raises(ValueError):
             Face.from_image(image, **options)
     with pytest.raises(ValueError, match="not both"):
