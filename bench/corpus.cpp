@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "frame/face_grid.hpp"
+#include "core/face_grid.hpp"
 #include "pictopak.h"
 #include "symbols/symbol_coder.hpp"
 

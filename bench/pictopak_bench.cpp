@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bignum/big_number.hpp"
-#include "blocks/face_coder.hpp"
+#include "core/face_grid.hpp"
 #include "corpus.hpp"
-#include "frame/face_grid.hpp"
 #include "pictopak.h"
 #include "symbols/symbol_coder.hpp"
 
@@ -95,10 +93,11 @@ void Unpack(benchmark::State& state, const FaceList& faces) {
 
 void SetGrid(const bench::Picture& picture) { core::FaceGrid = picture; }
 
-void ProduceAndCode(const Face& f) {
-  SetGrid(f.transformed);
-  core::ProduceSymbols();
-  core::CodeSymbolStack();
+// The number that CompAll writes, read back from its text.
+void ReadNumber(const Face& f) {
+  Load(f.packed);
+  BigClear();
+  BigRead(Buffer);
 }
 
 struct Stage {
@@ -113,18 +112,7 @@ const std::vector<Stage>& Stages() {
       {"GenFace", [](const Face& f) { SetGrid(f.picture); }, [](const Face&) { GenFace(); }},
       {"CompAll", [](const Face& f) { SetGrid(f.transformed); },
        [](const Face&) { CompAll(Buffer); }},
-      {
-          "CompAll.symbols",
-          [](const Face& f) { SetGrid(f.transformed); },
-          [](const Face&) { core::ProduceSymbols(); },
-      },
-      {"CompAll.arithmetic",
-       [](const Face& f) {
-         SetGrid(f.transformed);
-         core::ProduceSymbols();
-       },
-       [](const Face&) { core::CodeSymbolStack(); }},
-      {"BigWrite", ProduceAndCode, [](const Face&) { BigWrite(Buffer); }},
+      {"BigWrite", ReadNumber, [](const Face&) { BigWrite(Buffer); }},
       {"BigRead",
        [](const Face& f) {
          Load(f.packed);
@@ -132,13 +120,6 @@ const std::vector<Stage>& Stages() {
        },
        [](const Face&) { BigRead(Buffer); }},
       {"UnCompAll", [](const Face& f) { Load(f.packed); }, [](const Face&) { UnCompAll(Buffer); }},
-      {"UnCompAll.blocks",
-       [](const Face& f) {
-         Load(f.packed);
-         BigClear();
-         BigRead(Buffer);
-       },
-       [](const Face&) { core::DecodeBlocks(); }},
       {"UnGenFace", [](const Face& f) { SetGrid(f.transformed); },
        [](const Face&) { UnGenFace(); }},
       {"WriteFace", [](const Face& f) { SetGrid(f.picture); },

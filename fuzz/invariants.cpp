@@ -9,7 +9,7 @@
 
 #include "big_ops.hpp"
 #include "bignum/big_number.hpp"
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "symbols/models.hpp"
 
@@ -311,8 +311,8 @@ Finding NumberFinding(const ModelNumber& model) {
 // A direct call that fails returns normally and leaves StatusOverflow in the
 // process-wide status; it must do so exactly when the model overflows.
 Finding OverflowFinding(bool fits) {
-  const bool raised = core::Status == StatusOverflow;
-  core::Status = StatusOk;
+  const bool raised = core::Outcome == StatusOverflow;
+  core::Outcome = StatusOk;
   if (raised == !fits) {
     return std::nullopt;
   }
@@ -536,7 +536,7 @@ Finding CheckBigOps(std::span<const std::uint8_t> input) {
   OpReader code(input);
   ModelNumber model;
   BigClear();
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   for (int step = 0; !code.AtEnd(); ++step) {
     bool fits = true;
     Finding finding = RunBigOp(code, model, fits);

@@ -13,7 +13,7 @@ dir=${1:-build-fuzz}
 seconds=${2:-60}
 targets=(unpack pack big_ops image)
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir" -G Ninja -DPICTOPAK_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPICTOPAK_BUILD_FUZZERS=ON \
   -DPICTOPAK_BUILD_TESTS=OFF -DPICTOPAK_BUILD_TOOLS=OFF >/dev/null
 fuzzers=()

@@ -14,6 +14,11 @@
  * base-256 digits) stops where it is and returns normally; the state stays as
  * it was at that moment, and the big number is then unspecified until the
  * next BigClear.
+ *
+ * A host with functions of its own named like the stages (Compress, Same,
+ * BigAdd, ...) defines PICTOPAK_ENTRY_POINTS_ONLY before including this
+ * header: it then declares only pictopak(), unpictopak(), the status codes
+ * and the size constants.
  */
 #ifndef PICTOPAK_H
 #define PICTOPAK_H
@@ -52,6 +57,7 @@ enum PictopakStatus {
   StatusOverflow = -2 /* packed text, or a direct big-number call, exceeded 576 base-256 digits */
 };
 
+#ifndef PICTOPAK_ENTRY_POINTS_ONLY
 /* A symbol's share of the 256 values of one base-256 digit. The symbol owns
  * the values offset to offset + range - 1. A group is a run of records whose
  * intervals together cover 0 to 255 exactly once. */
@@ -59,6 +65,7 @@ typedef struct Probability {
   uint16_t range;
   uint16_t offset;
 } Probability;
+#endif
 
 /* Sizes the caller's buffers must have. */
 enum PictopakSizes {
@@ -85,6 +92,16 @@ PICTOPAK_API int32_t pictopak(char* buf);
  * On StatusOverflow (the number needs more than 576 base-256 digits), buf is
  * unchanged. Returns StatusOk or StatusOverflow. */
 PICTOPAK_API int32_t unpictopak(char* buf);
+
+/* The symbol stack is the one state that a call does not reset: pictopak()
+ * codes whatever symbols are on it, so symbols left there by direct RevPush
+ * calls are coded into the next packed text, beneath the face's own, and the
+ * call still returns StatusOk (the text then does not unpack to the face).
+ * A stack filled by direct RevPush calls makes every later pictopak() return
+ * StatusOverflow, until the library is loaded anew. Hosts that use only the
+ * entry points never meet either. */
+
+#ifndef PICTOPAK_ENTRY_POINTS_ONLY
 
 /* ---- Face text --------------------------------------------------------- */
 
@@ -149,7 +166,12 @@ PICTOPAK_API void PopGreys(uint8_t* block, int32_t width, int32_t height);
  * valid until it is coded; group points to the first record of a group that
  * covers 0 to 255. */
 
-/* Stacks a symbol for the next CompAll. */
+/* Stacks a symbol for the next CompAll, and so for the next pictopak(): a
+ * symbol stacked here and not coded by a CompAll of one's own is coded into
+ * the next packed text, which is then not the face's (see the entry points).
+ * On a full stack (4607 symbols) it raises StatusOverflow and stores nothing;
+ * the stack stays full, and every later pictopak() then returns
+ * StatusOverflow, since nothing but CompAll empties the stack. */
 PICTOPAK_API void RevPush(const Probability* symbol);
 
 /* Codes one symbol into the big number. */
@@ -186,6 +208,8 @@ PICTOPAK_API void BigRead(const char* buf);
  * D digits in L lines takes D + 2L + 1 bytes: 625 at most for a face, 725 for
  * the largest number. */
 PICTOPAK_API void BigWrite(char* buf);
+
+#endif /* PICTOPAK_ENTRY_POINTS_ONLY */
 
 #ifdef __cplusplus
 }

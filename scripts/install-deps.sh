@@ -13,6 +13,8 @@ packages=(
   debhelper lintian dh-python python3-all python3-venv
   python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy
   zsh
+  clang-format
+  g++-i686-linux-gnu g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
 missing=()

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-bench -G Ninja -DPICTOPAK_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DPICTOPAK_BUILD_BENCHMARKS=ON -DPICTOPAK_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --target pictopak_bench
 build-bench/bench/pictopak_bench "$@"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 # Build output goes to stderr, so that standard output holds only the result.
-cmake -S . -B build-example -G Ninja -DPICTOPAK_BUILD_TESTS=OFF >&2
+cmake -S . -B build-example -G Ninja -DPICTOPAK_WERROR=ON -DPICTOPAK_BUILD_TESTS=OFF >&2
 cmake --build build-example -j 8 --target pictopak_tool >&2
 pictopak=build-example/tools/pictopak
 

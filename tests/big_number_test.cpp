@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace {
@@ -286,18 +286,18 @@ TEST(BigNumber, CapacityLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetNumber(c.before);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     c.operation();  // a direct call returns normally even when it fails
     if (c.overflows) {
-      EXPECT_EQ(core::Status, StatusOverflow);
+      EXPECT_EQ(core::Outcome, StatusOverflow);
       EXPECT_LE(core::BigNumber.wordCount, core::BigWords);
     } else {
-      EXPECT_EQ(core::Status, StatusOk);
+      EXPECT_EQ(core::Outcome, StatusOk);
       EXPECT_TRUE(WellFormed());
       EXPECT_EQ(Significant(), c.after);
     }
   }
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   BigClear();
 }
 

@@ -1,6 +1,8 @@
 // The library against the straightforward form in tests/reference, on random
 // inputs: every stage and both entry points must leave the same results, the
-// same buffer and the same state, cell for cell.
+// same buffer and the same state that a caller can see: the number's count
+// and its cells below the count (the cells above carry no meaning), the
+// stack, the grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,8 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "predict/prediction.hpp"
 #include "reference/reference.hpp"
@@ -28,9 +30,9 @@ using ref::Ref;
 // Runs a direct call of an export and returns the failure it raised, if any.
 template <class Call>
 std::int32_t StatusOf(Call call) {
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   call();
-  return core::Status;
+  return core::Outcome;
 }
 
 std::string Buffer(const std::string& text, std::size_t size = 2048) {
@@ -71,7 +73,9 @@ class Equivalence : public ::testing::Test {
   }
   void ExpectSameNumber() {
     ASSERT_EQ(core::BigNumber.wordCount, Ref.number.wordCount);
-    EXPECT_EQ(core::BigNumber.words, Ref.number.words);
+    const auto count = static_cast<std::size_t>(Ref.number.wordCount);
+    EXPECT_TRUE(std::equal(core::BigNumber.words.begin(), core::BigNumber.words.begin() + count,
+                           Ref.number.words.begin()));
   }
 
   // A picture of random density, or of random 2x2, 4x4 or 8x8 tiles, so
@@ -114,8 +118,11 @@ class Equivalence : public ::testing::Test {
   }
   void ExpectSameStack() {
     ASSERT_EQ(core::SymbolCount, Ref.symbolCount);
-    EXPECT_TRUE(
-        std::equal(core::SymbolStack.begin(), core::SymbolStack.end(), Ref.symbolStack.begin()));
+    // The same records, by value: the reference points into its own models.
+    EXPECT_TRUE(std::equal(core::SymbolStack.begin(), core::SymbolStack.end(),
+                           Ref.symbolStack.begin(), [](const Probability* a, const Probability* b) {
+                             return a->range == b->range && a->offset == b->offset;
+                           }));
   }
 
   // Runs CompAll and the reference on the same state and compares them:
@@ -238,6 +245,44 @@ TEST_F(Equivalence, CompAllNearTheDoubledBoundGivesTheSameText) {
     }
     ExpectSameCompAll();
   }
+}
+
+// Stacks whose symbols of range 1 each lengthen the number by exactly one
+// digit, after a few of pattern 15 (range 3) that set where the batches
+// fall: so the number reaches the length at which each batch size of the
+// fast coder must hand over to BigPush, at every offset. The failure, or its
+// absence, must come where BigPush has it.
+TEST_F(Equivalence, CompAllAtTheStackFillBoundFailsAtTheSameEntry) {
+  struct Row {
+    std::size_t record;  // of LevelModel, of range 1
+    int first, last;     // how many of it
+  };
+  const Row rows[] = {
+      {0, 566, 582},  // Black of level 0
+      {3, 566, 582},  // Black of level 1
+  };
+  int failed = 0;
+  for (const Row& row : rows) {
+    for (int lead = 0; lead < 48; ++lead) {
+      for (int ones = row.first; ones <= row.last; ++ones) {
+        SCOPED_TRACE(::testing::Message() << lead << " " << ones);
+        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+        Ref.faceGrid = core::FaceGrid;
+        SetStack(0, false);
+        for (int k = 0; k < ones + lead; ++k) {
+          core::SymbolStack[static_cast<std::size_t>(k)] =
+              k < ones ? &core::LevelModel[row.record] : &core::GreyModel[15];
+        }
+        core::SymbolCount = ones + lead;
+        Ref.symbolStack = core::SymbolStack;
+        Ref.symbolCount = ones + lead;
+        failed += ExpectSameCompAll() != StatusOk ? 1 : 0;
+      }
+    }
+  }
+  // Both sides of the bound came up.
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 2 * 48 * 17);
 }
 
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/face_grid.hpp"
+#include "core/face_grid.hpp"
 #include "pictopak.h"
 #include "support.hpp"
 #include "symbols/models.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "support.hpp"
 #include "symbols/models.hpp"
@@ -117,12 +117,12 @@ std::vector<FailingCall> FailingCalls() {
 TEST(FailureExit, DirectCallsReturnNormallyAtTheirLimits) {
   for (const FailingCall& f : FailingCalls()) {
     SCOPED_TRACE(f.name);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     f.call();
-    EXPECT_EQ(core::Status, f.code);
+    EXPECT_EQ(core::Outcome, f.code);
     f.inspect();
   }
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
 }
 
 TEST(FailureExit, EntryPointsAfterAFailedDirectCallWorkAsInAFreshProcess) {
@@ -155,6 +155,33 @@ TEST(FailureExit, EntryPointsAfterAFailedDirectCallWorkAsInAFreshProcess) {
     EXPECT_EQ(UnpackText(randomPacked, &status), randomFace);
     EXPECT_EQ(status, StatusOk);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A guard inside a guard: a failure under the inner one resumes there, and
+// the outer exit is armed again afterwards.
+TEST(FailureExit, NestedGuardsRestoreTheOuterExit) {
+  volatile bool afterInner = false;
+  volatile bool afterOuterFailure = false;
+  core::RunGuarded([&] {
+    core::RunGuarded([] { core::RaiseFailure(StatusOverflow); });
+    afterInner = true;
+    core::RaiseFailure(StatusMissingDigits);
+    afterOuterFailure = true;
+  });
+  EXPECT_TRUE(afterInner);
+  EXPECT_FALSE(afterOuterFailure);
+  EXPECT_EQ(core::Outcome, StatusMissingDigits);
+  EXPECT_EQ(core::ArmedExit, nullptr);
+  core::Outcome = StatusOk;
+}
+
+TEST(FailureExitDeathTest, AFailureWithNoExitArmedStopsWithAMessage) {
+  ASSERT_EQ(core::ArmedExit, nullptr);
+  EXPECT_DEATH(core::RaiseFailure(StatusOverflow), "no exit armed");
 }
 
 }  // namespace

@@ -127,6 +127,36 @@ TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
   }
 }
 
+// Exact multiples of divisors just above 2^63, with quotient limbs just
+// below 2^64: the rare steps whose first estimate leaves a remainder of
+// exactly the divisor, where only the second correction (remainder >=
+// divisor, not >) puts the quotient limb right.
+TEST_F(LimbsTest, ExactMultiplesNearTheTopBitDivideExactly) {
+  constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+  struct Row {
+    std::uint64_t divisor;
+    std::uint64_t quotientLimb;
+  };
+  const Row rows[] = {
+      {Top + 3, ~std::uint64_t{0} - 3},
+      {Top + 3, ~std::uint64_t{0} - 5},
+      {Top + 5, ~std::uint64_t{0} - 3},
+      {Top + 5, ~std::uint64_t{0} - 11},
+  };
+  for (const Row& row : rows) {
+    for (int limbs = 1; limbs <= 4; ++limbs) {
+      SCOPED_TRACE(::testing::Message() << row.divisor << " " << row.quotientLimb << " " << limbs);
+      const Plain q(static_cast<std::size_t>(limbs), row.quotientLimb);
+      const Plain product = MulAdd(q, row.divisor, 0);
+      Limbs n;
+      n.count = static_cast<int>(product.size());
+      std::copy(product.begin(), product.end(), n.limb.begin());
+      EXPECT_EQ(core::DivRem(n, core::Divisor(row.divisor)), 0u);
+      EXPECT_EQ(ToPlain(n), q);
+    }
+  }
+}
+
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {
   for (int trial = 0; trial < 5000; ++trial) {
     Limbs n = RandomNumber(static_cast<int>(rng() % 12));

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/face_grid.hpp"
+#include "core/face_grid.hpp"
 #include "pictopak.h"
 #include "support.hpp"
 

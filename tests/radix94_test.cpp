@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "support.hpp"
 
@@ -79,9 +79,9 @@ TEST(Radix94, LayoutByLength) {
       digits[0] = '"';
       digits[1] = '!';
     }
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     ReadNumber(digits);
-    ASSERT_EQ(core::Status, StatusOk);
+    ASSERT_EQ(core::Outcome, StatusOk);
 
     const std::string buf = WriteNumber();
     const std::string expected = Layout(digits);
@@ -120,9 +120,9 @@ TEST(Radix94, WriteThenReadGivesTheNumberBack) {
     SetNumber(number);
     const std::string buf = WriteNumber();
     ASSERT_EQ(core::BigNumber.wordCount, 0);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     ReadNumber(buf);
-    EXPECT_EQ(core::Status, StatusOk);
+    EXPECT_EQ(core::Outcome, StatusOk);
     EXPECT_EQ(Significant(), number);
   }
 }
@@ -168,16 +168,16 @@ TEST(Radix94, ReadMultipliesOntoTheNumberAsItStands) {
 
 TEST(Radix94, LongestReadableTexts) {
   const std::string tildes703(703, '~');
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   ReadNumber(tildes703);
-  EXPECT_EQ(core::Status, StatusOk);
+  EXPECT_EQ(core::Outcome, StatusOk);
   EXPECT_EQ(core::BigNumber.wordCount, 576);
   const std::string layout = Layout(tildes703);
   EXPECT_EQ(WriteNumber().substr(0, layout.size() + 1), layout + '\0');
 
   ReadNumber(tildes703 + "~");  // a direct call returns normally
-  EXPECT_EQ(core::Status, StatusOverflow);
-  core::Status = StatusOk;
+  EXPECT_EQ(core::Outcome, StatusOverflow);
+  core::Outcome = StatusOk;
 
   std::string buf = ppk::test::Buffer(tildes703 + "~");
   const std::string before = buf;

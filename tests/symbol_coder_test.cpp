@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bignum/big_number.hpp"
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "symbols/models.hpp"
 
@@ -172,9 +172,9 @@ TEST(SymbolCoder, RecordOfRangeZeroLeavesTheNumberUnchanged) {
   cells.back() = 77;
   for (const Probability* symbol : {Pattern(0), Record(3, core::Grey)}) {
     SetNumber(cells);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     BigPush(symbol);
-    EXPECT_EQ(core::Status, StatusOk);
+    EXPECT_EQ(core::Outcome, StatusOk);
     EXPECT_EQ(Significant(), cells);
   }
 }
@@ -229,20 +229,20 @@ TEST(SymbolCoder, PushAtTheCapacityOfTheNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetNumber(c.before);
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
     BigPush(c.symbol);  // returns normally even when it fails
     if (c.overflows) {
-      EXPECT_EQ(core::Status, StatusOverflow);
+      EXPECT_EQ(core::Outcome, StatusOverflow);
       continue;
     }
-    EXPECT_EQ(core::Status, StatusOk);
+    EXPECT_EQ(core::Outcome, StatusOk);
     EXPECT_EQ(core::BigNumber.wordCount, 575);
     const Probability* group =
         c.symbol == Pattern(15) ? core::GreyModel.data() : core::LevelGroup(0);
     EXPECT_EQ(BigPop(group), c.symbol - group);
     EXPECT_EQ(Significant(), c.before);
   }
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   BigClear();
 }
 
@@ -251,7 +251,7 @@ class SymbolStackTest : public ::testing::Test {
   // The stack is process-wide and the encoder relies on finding it empty.
   void TearDown() override {
     core::SymbolCount = 0;
-    core::Status = StatusOk;
+    core::Outcome = StatusOk;
   }
 };
 
@@ -270,14 +270,14 @@ TEST_F(SymbolStackTest, LastSlotIsNeverFilled) {
   const Probability* marker = Pattern(7);
   core::SymbolStack[4607] = marker;
   core::SymbolCount = 4606;
-  core::Status = StatusOk;
+  core::Outcome = StatusOk;
   RevPush(Record(2, core::Grey));
-  EXPECT_EQ(core::Status, StatusOk);
+  EXPECT_EQ(core::Outcome, StatusOk);
   EXPECT_EQ(core::SymbolCount, 4607);
   EXPECT_EQ(core::SymbolStack[4606], Record(2, core::Grey));
 
   RevPush(Record(0, core::White));  // a direct call returns normally
-  EXPECT_EQ(core::Status, StatusOverflow);
+  EXPECT_EQ(core::Outcome, StatusOverflow);
   EXPECT_EQ(core::SymbolCount, 4607);
   EXPECT_EQ(core::SymbolStack[4606], Record(2, core::Grey));
   EXPECT_EQ(core::SymbolStack[4607], marker);

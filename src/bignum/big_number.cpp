@@ -1,6 +1,6 @@
 #include "bignum/big_number.hpp"
 
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {

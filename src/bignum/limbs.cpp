@@ -1,6 +1,31 @@
+// Long divisions and multiply-add passes on 64-bit limbs.
+//
+// Plain algorithm: schoolbook division from the top limb down, each step
+// dividing the remainder so far, with the next limb below it, by d.
+// Identity: with d shifted until its top bit is set, and its reciprocal
+// v = floor((2^128 - 1) / d) - 2^64 (or the three-limb analogue for a
+// two-limb d), each step's quotient is the high half of a product with v
+// plus the dividend's top, corrected by at most two (Moller and Granlund,
+// 2011). Shifting dividend and divisor alike leaves the quotient unchanged
+// and scales the remainder, which is shifted back at the end.
+
 #include "bignum/limbs.hpp"
 
 namespace ppk::core {
+
+namespace {
+
+// u >> (64 - shift), and 0 for shift 0: the bits a limb gives to the one
+// above it when the number is shifted left.
+std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (63 - shift); }
+
+// What is left of the number once a division has written its quotient:
+// the top limbs that came out zero go.
+void Trim(Limbs& n) noexcept {
+  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+}
+
+}  // namespace
 
 // The long divisions on limbs are kept out of line: on their own, with the
 // divisor in locals, the compiler keeps the remainder chain in registers.
@@ -13,9 +38,7 @@ std::uint64_t DivRem(Limbs& n, const Divisor& divisor) noexcept {
   std::uint64_t r = 0;
   for (int i = n.count - 1; i >= 0; --i) {
     const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
-    // u >> (64 - shift), and 0 for shift 0.
-    const QuotientRemainder qr =
-        DivideNormalised(r | ((u >> 1) >> (63 - d.shift)), u << d.shift, d);
+    const QuotientRemainder qr = DivideNormalised(r | Spill(u, d.shift), u << d.shift, d);
     n.limb[static_cast<std::size_t>(i)] = qr.quotient;
     r = qr.remainder;
   }
@@ -28,15 +51,14 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   const WideDivisor d = divisor;
   // As in the one-limb DivRem, the dividend is taken shifted left by
   // d.shift; its extra top limb starts the remainder.
-  const auto spill = [&d](std::uint64_t u) { return (u >> 1) >> (63 - d.shift); };
   std::uint64_t r1 = 0;
-  std::uint64_t r0 = spill(n.limb[static_cast<std::size_t>(n.count - 1)]);
+  std::uint64_t r0 = Spill(n.limb[static_cast<std::size_t>(n.count - 1)], d.shift);
   for (int i = n.count - 1; i >= 0; --i) {
     const std::uint64_t u = n.limb[static_cast<std::size_t>(i)];
-    const std::uint64_t below = i > 0 ? spill(n.limb[static_cast<std::size_t>(i - 1)]) : 0;
+    const std::uint64_t below = i > 0 ? Spill(n.limb[static_cast<std::size_t>(i - 1)], d.shift) : 0;
     n.limb[static_cast<std::size_t>(i)] = DivideNormalised(r1, r0, (u << d.shift) | below, d);
   }
-  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  Trim(n);
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
 }
 
@@ -62,57 +84,22 @@ std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
 
 namespace {
 
-// u >> (64 - shift), and 0 for shift 0: the bits a limb gives to the one
-// above it when the number is shifted left.
-std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (63 - shift); }
-
-}  // namespace
-
-Wide DivRemTwice(Limbs& n, const WideDivisor& divisor, Wide& second) noexcept {
-  const WideDivisor d = divisor;
-  auto& limb = n.limb;
-  const int top = n.count - 1;
-  // Each limb is loaded once and carried down to the next step, where it
-  // gives its spill; the bottom step, with nothing below, is taken out of
-  // the loop. The steps are those of the plain loop over i, with below(i)
-  // the spill of limb i - 1 or 0 for i = 0.
-  std::uint64_t current = limb[static_cast<std::size_t>(top)];
-  std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
-  std::uint64_t ra1 = 0;
-  std::uint64_t ra0 = Spill(current, d.shift);
-  std::uint64_t above = DivideNormalised(ra1, ra0, (current << d.shift) | Spill(lower, d.shift), d);
-  std::uint64_t rb1 = 0;
-  std::uint64_t rb0 = Spill(above, d.shift);
-  for (int i = top - 1; i > 0; --i) {
-    // Limb i of the first quotient; the second division takes limb i + 1,
-    // and puts its own limb i + 1 where the first has read.
-    current = lower;
-    lower = limb[static_cast<std::size_t>(i - 1)];
-    const std::uint64_t q =
-        DivideNormalised(ra1, ra0, (current << d.shift) | Spill(lower, d.shift), d);
-    limb[static_cast<std::size_t>(i + 1)] =
-        DivideNormalised(rb1, rb0, (above << d.shift) | Spill(q, d.shift), d);
-    above = q;
-  }
-  if (top > 0) {
-    const std::uint64_t q = DivideNormalised(ra1, ra0, lower << d.shift, d);
-    limb[1] = DivideNormalised(rb1, rb0, (above << d.shift) | Spill(q, d.shift), d);
-    above = q;
-  }
-  limb[0] = DivideNormalised(rb1, rb0, above << d.shift, d);
-  while (n.count > 0 && limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
-  second = ((static_cast<Wide>(rb1) << 64) | rb0) >> d.shift;
-  return ((static_cast<Wide>(ra1) << 64) | ra0) >> d.shift;
-}
-
-Wide StartDoubleDivision(Limbs& n, const WideDivisor& first, const WideDivisor& second,
-                         DoubleDivision& state) noexcept {
+// The sweep that DivRemTwice and StartDoubleDivision share. The first
+// division goes down n by a; the second takes its quotient limbs one step
+// later and divides them by b, writing its own quotient limb i + 1 to limb
+// i + 1 + Up of n, which the first has already read. Each limb is loaded
+// once and carried down to the next step, where it gives its spill; the
+// first division's bottom step, with nothing below, is taken out of the
+// loop. Returns the first remainder; the second division's remainder so far
+// and the first quotient's lowest limb, which it has yet to take, go to
+// state.
+template <int Up>
+Wide SweepTwo(Limbs& n, const WideDivisor& first, const WideDivisor& second,
+              DoubleDivision& state) noexcept {
   const WideDivisor a = first;
   const WideDivisor b = second;
   auto& limb = n.limb;
   const int top = n.count - 1;
-  // As in DivRemTwice: each limb loaded once and carried down, the bottom
-  // step of the first division, with nothing below, out of the loop.
   std::uint64_t current = limb[static_cast<std::size_t>(top)];
   std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
   // The first division's top step, which starts the second's remainder.
@@ -122,24 +109,42 @@ Wide StartDoubleDivision(Limbs& n, const WideDivisor& first, const WideDivisor& 
   std::uint64_t rb1 = 0;
   std::uint64_t rb0 = Spill(above, b.shift);
   for (int i = top - 1; i > 0; --i) {
-    // Quotient limb i of the first is limb i + 2 of N1; the second takes
-    // limb i + 3, with limb i + 2 below it, and its quotient limb i + 3 goes
-    // to limb i + 5 of n, which the first has already read.
+    // Quotient limb i of the first; the second takes limb i + 1, with limb
+    // i below it.
     current = lower;
     lower = limb[static_cast<std::size_t>(i - 1)];
     const std::uint64_t q =
         DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
-    limb[static_cast<std::size_t>(i + 5)] =
+    limb[static_cast<std::size_t>(i + 1 + Up)] =
         DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
     above = q;
   }
   if (top > 0) {
     const std::uint64_t q = DivideNormalised(ra1, ra0, lower << a.shift, a);
-    limb[5] = DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
+    limb[1 + Up] = DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
     above = q;
   }
   state = {rb1, rb0, above};
   return ((static_cast<Wide>(ra1) << 64) | ra0) >> a.shift;
+}
+
+}  // namespace
+
+Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept {
+  DoubleDivision state;
+  const Wide first = SweepTwo<0>(n, d, d, state);
+  n.limb[0] = DivideNormalised(state.r1, state.r0, state.next << d.shift, d);
+  Trim(n);
+  second = ((static_cast<Wide>(state.r1) << 64) | state.r0) >> d.shift;
+  return first;
+}
+
+// Quotient limb i of the first division is limb i + 2 of N1, and the
+// second's quotient limb i + 1 of N1 belongs at limb i + 3 of n (two limbs
+// up): so four limbs above where DivRemTwice puts it.
+Wide StartDoubleDivision(Limbs& n, const WideDivisor& a, const WideDivisor& b,
+                         DoubleDivision& state) noexcept {
+  return SweepTwo<4>(n, a, b, state);
 }
 
 Wide FinishDoubleDivision(Limbs& n, const WideDivisor& second, DoubleDivision& state,
@@ -156,7 +161,7 @@ Wide FinishDoubleDivision(Limbs& n, const WideDivisor& second, DoubleDivision& s
   limb[0] = 0;
   // N1 has count + 2 limbs, and so has the quotient, two limbs up.
   n.count += 4;
-  while (n.count > 0 && limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+  Trim(n);
   return ((static_cast<Wide>(state.r1) << 64) | state.r0) >> b.shift;
 }
 

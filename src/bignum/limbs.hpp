@@ -10,10 +10,9 @@
 #include <type_traits>
 
 #include "bignum/big_number.hpp"
+#include "bignum/wide.hpp"
 
 namespace ppk::core {
-
-__extension__ typedef unsigned __int128 Wide;
 
 // 576 cells are exactly 72 limbs.
 inline constexpr int LimbCapacity = BigWords / 8;
@@ -58,10 +57,6 @@ inline int StoreLimbs(const Limbs& n) noexcept {
   }
   BigNumber.wordCount = cells;
   return cells;
-}
-
-inline void ZeroCells(int from, int to) noexcept {
-  for (int k = from; k < to; ++k) BigNumber.words[static_cast<std::size_t>(k)] = 0;
 }
 
 // n = n * m + a. Returns false, with n unspecified, when the result needs
@@ -109,53 +104,6 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
   }
   limb[0] = (limb[0] << bits) | low;
   if (carry != 0) limb[static_cast<std::size_t>(n.count++)] = carry;
-}
-
-// The high limb of a * b. On x86-64 this is one mulq written out: g++
-// otherwise tends to move the high half of a 128-bit product through memory,
-// which puts a store and a load on a chain of dependent steps.
-inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  std::uint64_t low, high;
-  __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
-  return high;
-#else
-  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
-#endif
-}
-
-// a * b as two limbs, the high one in high. One mulq under g++ on x86-64,
-// for the same reason as MulHigh: the high half stays in a register. clang
-// keeps it there by itself, and schedules its own product better than the
-// fixed registers of the asm allow.
-inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& high) noexcept {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  std::uint64_t low;
-  __asm__("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
-  return low;
-#else
-  const Wide p = static_cast<Wide>(a) * b;
-  high = static_cast<std::uint64_t>(p >> 64);
-  return static_cast<std::uint64_t>(p);
-#endif
-}
-
-// hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
-// limb; the remainder is left in hi. This is one hardware division on
-// x86-64, where the compiler would call a 128-bit division routine; it is
-// used a few times per batch of symbols, never per limb.
-constexpr std::uint64_t DivideWord(std::uint64_t& hi, std::uint64_t lo, std::uint64_t d) noexcept {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (!std::is_constant_evaluated()) {
-    std::uint64_t q;
-    __asm__("divq %[d]" : "=a"(q), "+d"(hi) : "a"(lo), [d] "r"(d) : "cc");
-    return q;
-  }
-#endif
-  const Wide n = (static_cast<Wide>(hi) << 64) | lo;
-  const auto q = static_cast<std::uint64_t>(n / d);
-  hi = static_cast<std::uint64_t>(n - static_cast<Wide>(q) * d);
-  return q;
 }
 
 // A divisor below 2^64 with what dividing by it with multiplications needs:

@@ -1,3 +1,13 @@
+// The number as printable text, nine or eighteen base-94 digits per pass.
+//
+// Plain algorithm: reading makes N := 94 N + k for every digit k of the
+// text, one pass over the number per digit; writing divides by 94 until N
+// is 0 and puts the remainders out most significant first.
+// Identity: nine digits at once make 94^9 N + (the nine as one number),
+// one multiply-add pass for nine digits; and N mod 94^18, split into two
+// halves by 94^9, is the low eighteen digits that eighteen divisions by 94
+// would give, leading zeros included (only the topmost part drops them).
+
 #include "bignum/radix94.hpp"
 
 #include <array>
@@ -5,7 +15,8 @@
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
-#include "frame/failure.hpp"
+#include "bignum/wide.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {
@@ -153,8 +164,6 @@ void BigWrite(char* buf) noexcept {
   Limbs n;
   LoadLimbs(n);
   WriteRadix94(n, buf);
-  // Division by division, the cells of the number all end at 0.
-  ZeroCells(0, BigNumber.wordCount);
   BigNumber.wordCount = 0;
 }
 

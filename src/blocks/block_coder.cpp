@@ -1,10 +1,21 @@
+// Quadtree coding of blocks, and of the nine blocks of a picture on bits.
+//
+// Plain algorithm (Compress): White if every pixel is clear, else Black if
+// every 2x2 cell holds a set pixel (then its cells' patterns in Z order),
+// else Grey and the four quadrants on the next level.
+// Identity (CompressPicture): for pixels of 0 and 1, a block is White when
+// none of its cells is occupied and Black when all are; numbering a 16x16
+// block's cells in Z order makes every quadrant at every level a run of
+// cell numbers, so both tests are masks on one 64-bit word of occupied
+// cells.
+
 #include "blocks/block_coder.hpp"
 
 #include <array>
 
 #include "blocks/block_decoder.hpp"
-#include "frame/face_grid.hpp"
-#include "frame/row_bits.hpp"
+#include "core/face_grid.hpp"
+#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -101,13 +112,15 @@ struct BigPopSource {
 
 void UnCompress(std::uint8_t* block, std::int32_t width, std::int32_t height,
                 std::int32_t level) noexcept {
+  static_cast<void>(height);  // square: the width decides
   BigPopSource source;
-  UnCompressFrom(source, block, width, height, level);
+  UnCompressCells<Pixels::Set>(source, block, width / 2, level);
 }
 
 void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noexcept {
+  static_cast<void>(height);
   BigPopSource source;
-  PopGreysFrom(source, block, width, height);
+  PopCells<Pixels::Set>(source, block, width / 2);
 }
 
 // ---- The encoder half on bits --------------------------------------------

@@ -11,12 +11,4 @@ void CompAll(char* buf) noexcept;
 // Reads packed text, clears FaceGrid and decodes the transformed picture.
 void UnCompAll(const char* buf) noexcept;
 
-// The parts of the two, on their own (the benchmarks time them one by one).
-// Pushes the symbols of the nine blocks of FaceGrid onto the symbol stack.
-void ProduceSymbols() noexcept;
-// Clears the number and codes the whole stack into it, top entry first.
-void CodeSymbolStack() noexcept;
-// Clears FaceGrid and decodes the nine blocks from the number.
-void DecodeBlocks() noexcept;
-
 }  // namespace ppk::core

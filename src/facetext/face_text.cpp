@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/face_grid.hpp"
-#include "frame/failure.hpp"
-#include "frame/row_bits.hpp"
+#include "core/face_grid.hpp"
+#include "core/failure.hpp"
+#include "core/row_bits.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {
@@ -75,7 +75,7 @@ int AcceptDigits(char* buf) noexcept {
     }
     if (k < ClassX) {
       if (count == FaceDigits) {
-        Status = StatusExcessDigits;
+        Outcome = StatusExcessDigits;
         break;
       }
       buf[count++] = static_cast<char>(k);

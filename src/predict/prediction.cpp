@@ -1,3 +1,16 @@
+// The prediction transform, from row words rather than candidate by
+// candidate.
+//
+// Plain algorithm: for each pixel in raster order, visit the 15 candidate
+// neighbours (columns x - 2 to x + 2, rows y - 2 to y, the pixel and those
+// after it in its row passed over, and columns outside 1 to 48 and row 0
+// passed over), append a bit per candidate taken, and exclusive-or the pixel
+// with the chosen table's entry at that number.
+// Identity: a candidate passed over at the front only leaves a leading zero,
+// and at the back a trailing one that a shift drops; so the number is the
+// same bits read from words of the rows above, spread by a table, and
+// narrowed by a shift at the edges (explained in full below).
+
 #include "predict/prediction.hpp"
 
 #include <algorithm>
@@ -5,7 +18,7 @@
 #include <cstring>
 #include <span>
 
-#include "frame/row_bits.hpp"
+#include "core/row_bits.hpp"
 #include "predict/tables.hpp"
 
 namespace ppk::core {

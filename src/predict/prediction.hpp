@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/face_grid.hpp"
+#include "core/face_grid.hpp"
 
 namespace ppk::core {
 

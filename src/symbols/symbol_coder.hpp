@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/failure.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 
 namespace ppk::core {
@@ -29,13 +29,5 @@ void BigPush(const Probability* symbol) noexcept;
 // Takes the lowest digit d; N becomes floor(N / 256) * range + d - offset of
 // the record owning d. Returns that record's index within group.
 std::int32_t BigPop(const Probability* group) noexcept;
-
-struct Limbs;
-// Codes entries off the top of the stack into n, as BigPush would code them
-// into the same number, for as long as no BigPush could fail. Returns true
-// once the stack is empty, false when n has grown too long to go on: the
-// rest must then be coded one BigPush at a time. `touched` becomes true once
-// the number has been non-zero.
-bool CodeStackOnLimbs(Limbs& n, bool& touched) noexcept;
 
 }  // namespace ppk::core

@@ -1,11 +1,22 @@
 // Decoding many symbols from the big number while touching it once per
 // eight: the symbols come out of a 64-bit window onto its low digits.
+//
+// Plain algorithm (BigPop): d = N mod 256, N := floor(N / 256); find the
+// group's record owning d; N := N * range + (d - offset). Three passes over
+// the number per symbol.
+// Identity: with N = 256^8 H + x, a pop of N takes the same digit as a pop
+// of x alone and leaves range * 256^7 H + pop(x); so up to eight pops run on
+// the 64-bit x, and one multiply-add pass over H then folds their product
+// of ranges back in (explained in full at SymbolWindow).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
+#include "bignum/radix94.hpp"
+#include "core/failure.hpp"
 #include "pictopak.h"
 #include "symbols/models.hpp"
 
@@ -81,44 +92,15 @@ class SymbolWindow {
     return e.index;
   }
 
-  // Forms N = R * 256^(8 - j) * H + x in n.
-  void Finish() noexcept {
-    auto& limb = n_.limb;
-    if (high_ == 0) {
-      limb[0] = x_;
-      n_.count = x_ != 0 ? 1 : 0;
-      return;
-    }
-    // H * R, at limbs 1 and up: the array then holds 2^64 * H * R.
-    const std::uint64_t carry = MulAddPass(limb.data() + 1, high_, product_, 0);
-    int top = high_;
-    if (carry != 0) limb[static_cast<std::size_t>(++top)] = carry;
-    limb[0] = 0;
-    // Down by 8j bits to 256^(8 - j) * H * R.
-    const int bits = 8 * pops_;
-    if (bits == 64) {
-      for (int i = 0; i < top; ++i)
-        limb[static_cast<std::size_t>(i)] = limb[static_cast<std::size_t>(i + 1)];
-      limb[static_cast<std::size_t>(top)] = 0;
-    } else if (bits > 0) {
-      for (int i = 0; i < top; ++i) {
-        limb[static_cast<std::size_t>(i)] = (limb[static_cast<std::size_t>(i)] >> bits) |
-                                            (limb[static_cast<std::size_t>(i + 1)] << (64 - bits));
-      }
-      limb[static_cast<std::size_t>(top)] >>= bits;
-    }
-    // Plus x.
-    std::uint64_t add = x_;
-    for (int i = 0; add != 0; ++i) {
-      const std::uint64_t sum = limb[static_cast<std::size_t>(i)] + add;
-      add = sum < add ? 1 : 0;
-      limb[static_cast<std::size_t>(i)] = sum;
-    }
-    n_.count = top + 1;
-    while (n_.count > 0 && limb[static_cast<std::size_t>(n_.count - 1)] == 0) --n_.count;
-  }
+  // Forms N = R * 256^(8 - j) * H + x in n. The window's own fields go by
+  // value, so that its address never leaves the caller and they can stay
+  // in registers while the decoder writes pixels.
+  void Finish() noexcept { FinishWindow(n_, x_, high_, product_, pops_); }
 
  private:
+  static void FinishWindow(Limbs& n, std::uint64_t x, int high, std::uint64_t product,
+                           int pops) noexcept;
+
   // N = R * H + x: the new x is the low limb, the new H the rest, written
   // over the old H one limb lower as the pass goes up. N never grows, so H
   // keeps its length or loses its top limb.
@@ -140,5 +122,21 @@ class SymbolWindow {
   std::uint64_t product_ = 1;
   int pops_ = 0;
 };
+
+// The windowed decoding of a packed text: BigClear, then BigRead of the text
+// (raising StatusOverflow where BigRead would), then decode(window), whose
+// pops take the symbols out as BigPop would; what they leave of the number
+// goes back into BigNumber.
+template <class Decode>
+void DecodeText(const char* text, Decode&& decode) noexcept {
+  BigClear();
+  Limbs n;
+  n.count = 0;
+  if (!ReadRadix94(n, text)) RaiseFailure(StatusOverflow);
+  SymbolWindow window(n);
+  decode(window);
+  window.Finish();
+  StoreLimbs(n);
+}
 
 }  // namespace ppk::core

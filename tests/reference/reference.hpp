@@ -1,6 +1,7 @@
 // The straightforward form of the codec, kept only to test the library's
 // faster one against it: every operation written step by step as the format
-// defines it, one base-256 digit at a time. It has state of its own, laid
+// defines it, one base-256 digit at a time, with its own copy of the models
+// and tables (reference/tables.hpp). It has state of its own, laid
 // out like the library's, so both can run on the same input and be compared
 // cell by cell. Header-only, for the one test file that uses it.
 //
@@ -15,8 +16,7 @@
 #include <cstring>
 
 #include "pictopak.h"
-#include "predict/tables.hpp"
-#include "symbols/models.hpp"
+#include "tables.hpp"
 
 namespace ppk::reference {
 
@@ -43,8 +43,8 @@ inline State Ref{};
 
 namespace detail {
 
-using core::GreyModel;
-using core::LevelModel;
+using tables::GreyModel;
+using tables::LevelModel;
 
 inline constexpr int Side = 48;
 inline constexpr int StackLimit = StackSlots - 1;
@@ -231,15 +231,15 @@ inline void PushGreys(const std::uint8_t* block, int width, int height) {
 
 inline void Compress1(const std::uint8_t* block, int width, int height, int level) {
   if (AllWhite(block, width, height)) {
-    Stack(&Group(level)[core::White]);
+    Stack(&Group(level)[tables::WhiteKind]);
     return;
   }
   if (AllBlack(block, width, height)) {
-    Stack(&Group(level)[core::Black]);
+    Stack(&Group(level)[tables::BlackKind]);
     PushGreys(block, width, height);
     return;
   }
-  Stack(&Group(level)[core::Grey]);
+  Stack(&Group(level)[1]);
   const int w = width / 2, h = height / 2;
   Compress1(block, w, h, level + 1);
   Compress1(block + w, w, h, level + 1);
@@ -265,9 +265,9 @@ inline void PopGreys(std::uint8_t* block, int width, int height) {
 
 inline void UnCompress1(std::uint8_t* block, int width, int height, int level) {
   const std::int32_t kind = Pop(Group(level));
-  if (kind == core::Black) {
+  if (kind == tables::BlackKind) {
     PopGreys(block, width, height);
-  } else if (kind != core::White) {
+  } else if (kind != tables::WhiteKind) {
     const int w = width / 2, h = height / 2;
     UnCompress1(block, w, h, level + 1);
     UnCompress1(block + w, w, h, level + 1);
@@ -313,21 +313,21 @@ inline std::uint8_t Prediction(int x, int y, int k) {
   const auto at = [k](const auto& table) { return table[static_cast<std::size_t>(k)]; };
   switch (x) {
     case 1:
-      return y == 1   ? at(core::PredictCol1Row1)
-             : y == 2 ? at(core::PredictCol1Row2)
-                      : at(core::PredictCol1);
+      return y == 1   ? at(tables::PredictCol1Row1)
+             : y == 2 ? at(tables::PredictCol1Row2)
+                      : at(tables::PredictCol1);
     case 2:
-      return y == 1   ? at(core::PredictCol2Row1)
-             : y == 2 ? at(core::PredictCol2Row2)
-                      : at(core::PredictCol2);
+      return y == 1   ? at(tables::PredictCol2Row1)
+             : y == 2 ? at(tables::PredictCol2Row2)
+                      : at(tables::PredictCol2);
     case 47:
-      return y == 1   ? at(core::PredictCol47Row1)
-             : y == 2 ? at(core::PredictCol47Row2)
-                      : at(core::PredictCol47);
+      return y == 1   ? at(tables::PredictCol47Row1)
+             : y == 2 ? at(tables::PredictCol47Row2)
+                      : at(tables::PredictCol47);
     default:
-      return y == 1   ? at(core::PredictMainRow1)
-             : y == 2 ? at(core::PredictMainRow2)
-                      : at(core::PredictMain);
+      return y == 1   ? at(tables::PredictMainRow1)
+             : y == 2 ? at(tables::PredictMainRow2)
+                      : at(tables::PredictMain);
   }
 }
 

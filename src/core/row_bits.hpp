@@ -1,5 +1,10 @@
 // A row of one-byte cells as a word of bits, for the passes that look at
 // many pixels at once.
+//
+// Plain algorithm: bit i of the word is 1 when cell i is non-zero.
+// Identity (little-endian hosts, eight cells per load): for a byte b,
+// b | ((b & 0x7F) + 0x7F) has its top bit set exactly when b is non-zero,
+// and one multiplication gathers the eight top bits into one byte.
 #pragma once
 
 #include <bit>

@@ -2,13 +2,13 @@
 // can meet a failure runs under its own armed failure exit, so a failure in a
 // direct call ends that call normally instead of escaping to the host.
 
+#include "api/entry_points.hpp"
 #include "bignum/big_number.hpp"
 #include "bignum/radix94.hpp"
 #include "blocks/block_coder.hpp"
 #include "blocks/face_coder.hpp"
+#include "core/failure.hpp"
 #include "facetext/face_text.hpp"
-#include "frame/entry_points.hpp"
-#include "frame/failure.hpp"
 #include "pictopak.h"
 #include "predict/prediction.hpp"
 #include "symbols/symbol_coder.hpp"

@@ -1,4 +1,4 @@
-#include "frame/face_grid.hpp"
+#include "core/face_grid.hpp"
 
 namespace ppk::core {
 

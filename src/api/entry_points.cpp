@@ -1,0 +1,40 @@
+#include "api/entry_points.hpp"
+
+#include "blocks/face_coder.hpp"
+#include "core/failure.hpp"
+#include "facetext/face_text.hpp"
+#include "pictopak.h"
+#include "predict/prediction.hpp"
+
+namespace ppk::core {
+
+namespace {
+
+// A top-level call: the outcome starts at StatusOk, the stages run under an
+// armed exit, and the call returns what they left in it.
+template <class Stages>
+std::int32_t TopLevelCall(Stages&& stages) noexcept {
+  Outcome = StatusOk;
+  RunGuarded(stages);
+  return Outcome;
+}
+
+}  // namespace
+
+std::int32_t Pack(char* buf) noexcept {
+  return TopLevelCall([buf] {
+    core::ReadFace(buf);
+    core::GenFace();
+    core::CompAll(buf);
+  });
+}
+
+std::int32_t Unpack(char* buf) noexcept {
+  return TopLevelCall([buf] {
+    core::UnCompAll(buf);
+    core::UnGenFace();
+    core::WriteFace(buf);
+  });
+}
+
+}  // namespace ppk::core

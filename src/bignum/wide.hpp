@@ -1,0 +1,187 @@
+// Two-limb arithmetic: the 128-bit values, products and divisions that the
+// limb passes are built from.
+//
+// On 64-bit targets whose compiler has a 128-bit integer (x86-64, arm64,
+// s390x, ...), Wide is that integer, and its products are single
+// instructions. Elsewhere (32-bit targets, and WebAssembly, where clang has
+// the type but builds every product from 32-bit pieces through its runtime
+// library), or when the build asks for the portable path
+// (PICTOPAK_PORTABLE), Wide is the class below, two 64-bit halves with the
+// same operators, and MulHigh and MulWide are written out on 32-bit halves. Both
+// forms compute the same integers, so every text is the same on every
+// platform; only the speed differs.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SIZEOF_INT128__) && __SIZEOF_POINTER__ >= 8 && !defined(PICTOPAK_PORTABLE)
+#define PICTOPAK_NATIVE_WIDE 1
+#else
+#define PICTOPAK_NATIVE_WIDE 0
+#endif
+
+namespace ppk::core {
+
+// Plain algorithm: a * b = (ah 2^32 + al)(bh 2^32 + bl), four 32-bit
+// products added with their carries. The identity is just the distributive
+// law; the only care is that no partial sum passes 64 bits: each product is
+// below 2^64 - 2^33 + 1, and each sum adds at most two 32-bit values to one.
+constexpr std::uint64_t MulWidePortable(std::uint64_t a, std::uint64_t b,
+                                        std::uint64_t& high) noexcept {
+  constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
+  const std::uint64_t al = a & Low32, ah = a >> 32;
+  const std::uint64_t bl = b & Low32, bh = b >> 32;
+  const std::uint64_t ll = al * bl;
+  const std::uint64_t lh = al * bh;
+  const std::uint64_t hl = ah * bl;
+  const std::uint64_t hh = ah * bh;
+  const std::uint64_t middle = (ll >> 32) + (lh & Low32) + (hl & Low32);
+  high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+  return (middle << 32) | (ll & Low32);
+}
+
+// Plain algorithm: long division of the 128-bit hi * 2^64 + lo by d, for
+// hi < d, in two steps of one 32-bit quotient digit each (Knuth's algorithm
+// D with base 2^32, as in Hacker's Delight's divlu). d is shifted until its
+// top bit is set, which makes each digit's estimate from the top two digits
+// at most two too large; the loops take off what is too much. The remainder
+// is left in hi.
+constexpr std::uint64_t DivideWordPortable(std::uint64_t& hi, std::uint64_t lo,
+                                           std::uint64_t d) noexcept {
+  constexpr std::uint64_t Base = std::uint64_t{1} << 32;
+  const int s = std::countl_zero(d);
+  d <<= s;
+  const std::uint64_t dh = d >> 32, dl = d & (Base - 1);
+  // (u >> 1) >> (63 - s) is u >> (64 - s), and 0 for s = 0.
+  const std::uint64_t top = (hi << s) | ((lo >> 1) >> (63 - s));
+  const std::uint64_t rest = lo << s;
+  const std::uint64_t u1 = rest >> 32, u0 = rest & (Base - 1);
+
+  std::uint64_t q1 = top / dh;
+  std::uint64_t r = top - q1 * dh;
+  while (q1 >= Base || q1 * dl > ((r << 32) | u1)) {
+    --q1;
+    r += dh;
+    if (r >= Base) break;
+  }
+  const std::uint64_t middle = (top << 32) + u1 - q1 * d;  // exact mod 2^64
+
+  std::uint64_t q0 = middle / dh;
+  r = middle - q0 * dh;
+  while (q0 >= Base || q0 * dl > ((r << 32) | u0)) {
+    --q0;
+    r += dh;
+    if (r >= Base) break;
+  }
+  hi = ((middle << 32) + u0 - q0 * d) >> s;
+  return (q1 << 32) | q0;
+}
+
+#if PICTOPAK_NATIVE_WIDE
+
+__extension__ typedef unsigned __int128 Wide;
+
+#else
+
+// An unsigned 128-bit integer as two limbs, with the operators the limb code
+// uses. Arithmetic wraps modulo 2^128, as the built-in type's does.
+class Wide {
+ public:
+  constexpr Wide() noexcept = default;
+  // Implicit, like the built-in type's conversion from a 64-bit value.
+  constexpr Wide(std::uint64_t value) noexcept : high_(0), low_(value) {}  // NOLINT
+  constexpr Wide(std::uint64_t high, std::uint64_t low) noexcept : high_(high), low_(low) {}
+
+  constexpr explicit operator std::uint64_t() const noexcept { return low_; }
+
+  friend constexpr bool operator==(const Wide&, const Wide&) noexcept = default;
+
+  friend constexpr Wide operator~(Wide a) noexcept { return {~a.high_, ~a.low_}; }
+  friend constexpr Wide operator|(Wide a, Wide b) noexcept {
+    return {a.high_ | b.high_, a.low_ | b.low_};
+  }
+  friend constexpr Wide operator&(Wide a, Wide b) noexcept {
+    return {a.high_ & b.high_, a.low_ & b.low_};
+  }
+  friend constexpr Wide operator+(Wide a, Wide b) noexcept {
+    const std::uint64_t low = a.low_ + b.low_;
+    return {a.high_ + b.high_ + (low < a.low_ ? 1 : 0), low};
+  }
+  friend constexpr Wide operator-(Wide a, Wide b) noexcept {
+    return {a.high_ - b.high_ - (a.low_ < b.low_ ? 1 : 0), a.low_ - b.low_};
+  }
+  friend constexpr Wide operator*(Wide a, Wide b) noexcept {
+    std::uint64_t high = 0;
+    const std::uint64_t low = MulWidePortable(a.low_, b.low_, high);
+    return {high + a.high_ * b.low_ + a.low_ * b.high_, low};
+  }
+  friend constexpr Wide operator<<(Wide a, int s) noexcept {
+    if (s == 0) return a;
+    if (s >= 64) return {a.low_ << (s - 64), 0};
+    return {(a.high_ << s) | (a.low_ >> (64 - s)), a.low_ << s};
+  }
+  friend constexpr Wide operator>>(Wide a, int s) noexcept {
+    if (s == 0) return a;
+    if (s >= 64) return {0, a.high_ >> (s - 64)};
+    return {a.high_ >> s, (a.low_ >> s) | (a.high_ << (64 - s))};
+  }
+  constexpr Wide& operator|=(Wide b) noexcept { return *this = *this | b; }
+  constexpr Wide& operator&=(Wide b) noexcept { return *this = *this & b; }
+  friend constexpr bool operator<(Wide a, Wide b) noexcept {
+    return a.high_ != b.high_ ? a.high_ < b.high_ : a.low_ < b.low_;
+  }
+  // Bit by bit: only the tables built at compile time divide two Wides.
+  friend constexpr Wide operator/(Wide n, Wide d) noexcept {
+    Wide quotient, remainder;
+    for (int bit = 127; bit >= 0; --bit) {
+      remainder = (remainder << 1) | ((n >> bit) & Wide(1));
+      if (!(remainder < d)) {
+        remainder = remainder - d;
+        quotient = quotient | (Wide(1) << bit);
+      }
+    }
+    return quotient;
+  }
+
+ private:
+  std::uint64_t high_ = 0;
+  std::uint64_t low_ = 0;
+};
+
+#endif
+
+// The high limb of a * b. On x86-64 under g++ this is one mulq written out:
+// g++ otherwise tends to move the high half of a 128-bit product through
+// memory, which puts a store and a load on a chain of dependent steps.
+inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
+#if PICTOPAK_NATIVE_WIDE
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#else
+  std::uint64_t high = 0;
+  MulWidePortable(a, b, high);
+  return high;
+#endif
+}
+
+// a * b as two limbs, the high one in high.
+inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& high) noexcept {
+#if PICTOPAK_NATIVE_WIDE
+  const Wide p = static_cast<Wide>(a) * b;
+  high = static_cast<std::uint64_t>(p >> 64);
+  return static_cast<std::uint64_t>(p);
+#else
+  return MulWidePortable(a, b, high);
+#endif
+}
+
+// hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
+// limb; the remainder is left in hi. Used a few times per batch of symbols,
+// never per limb. The two-digit form serves everywhere: a 128-bit division
+// by the compiler is a call into its runtime library (libgcc's __udivti3),
+// which the shared library would then depend on, and is no faster.
+constexpr std::uint64_t DivideWord(std::uint64_t& hi, std::uint64_t lo, std::uint64_t d) noexcept {
+  return DivideWordPortable(hi, lo, d);
+}
+
+}  // namespace ppk::core

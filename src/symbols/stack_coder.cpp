@@ -1,0 +1,291 @@
+// Coding the whole symbol stack into the number, sixteen or thirty-two
+// symbols per pass over it.
+//
+// Plain algorithm: BigClear, then for each entry from the top of the stack
+// down N := floor(N / r) * 256 + (N mod r) + offset (BigPush, three passes
+// over the cells), then BigWrite.
+// Identity: for any H and L < R, with R the product of the next k ranges,
+// the k pushes turn R H + L into 256^k H + f(L), f being the same k pushes
+// on L alone; so one division by R, the pushes on a short L and a move by k
+// digits code k symbols (explained in full at CodeStackOnLimbs).
+
+#include "symbols/stack_coder.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "bignum/big_number.hpp"
+#include "bignum/limbs.hpp"
+#include "bignum/radix94.hpp"
+#include "bignum/wide.hpp"
+#include "symbols/symbol_coder.hpp"
+
+namespace ppk::core {
+
+namespace {
+
+// Dividing a 64-bit value by a divisor r from 1 to 256 with a multiplication:
+// floor(v / r) = floor(v * m / 2^(64 + s)), with s = ceil(log2 r) and
+// m = ceil(2^(64 + s) / r), exactly for every v below 2^64, since
+// m * r - 2^(64 + s) < r <= 2^s (Granlund and Montgomery, "Division by
+// invariant integers using multiplication", 1994, theorem 4.2). m has 65
+// bits; the table keeps m - 2^64, and with h = floor(v * (m - 2^64) / 2^64)
+// the quotient is floor((v + h) / 2^s), taken as
+// (h + ((v - h) >> 1)) >> (s - 1) so that no sum passes 64 bits (v >= h).
+// For r = 1 (s = 0, m - 2^64 = 0) it is v itself: no halving, no shift.
+struct SmallDivisor {
+  std::uint64_t magic;
+  int halve;  // 1, or 0 for r = 1
+  int shift;  // s - 1, or 0 for r = 1
+};
+
+// s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
+// of both tables' multipliers.
+struct Magic {
+  std::uint64_t multiplier;
+  int s;
+};
+constexpr Magic MagicFor(int r, int bits) noexcept {
+  int s = 0;
+  while ((1 << s) < r) ++s;
+  const Wide power = static_cast<Wide>(1) << (bits + s);
+  const Wide m = (power + static_cast<Wide>(static_cast<std::uint64_t>(r)) - 1) /
+                 static_cast<Wide>(static_cast<std::uint64_t>(r));
+  return {static_cast<std::uint64_t>(m), s};
+}
+
+constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
+  std::array<SmallDivisor, 257> table{};
+  for (int r = 1; r <= 256; ++r) {
+    const Magic m = MagicFor(r, 64);
+    table[static_cast<std::size_t>(r)] = {m.multiplier, m.s > 0 ? 1 : 0, m.s > 0 ? m.s - 1 : 0};
+  }
+  return table;
+}();
+
+std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
+  const std::uint64_t high = MulHigh(v, d.magic);
+  return (high + ((v - high) >> d.halve)) >> d.shift;
+}
+
+// The same division for a value below 2^63, taken doubled: for w = 2v,
+// floor(v / r) = floor(w * m / 2^(64 + s)) with m = ceil(2^(63 + s) / r),
+// which fits 64 bits (r > 2^(s - 1)), and is exact because m * r - 2^(63 + s)
+// < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
+// then one high product and one shift, with no fix-up; r = 1 is no special
+// case (m = 2^63, s = 0).
+struct DoubledDivisor {
+  std::uint64_t magic;
+  int shift;
+};
+
+constexpr std::array<DoubledDivisor, 257> DoubledDivisors = [] {
+  std::array<DoubledDivisor, 257> table{};
+  for (int r = 1; r <= 256; ++r) {
+    const Magic m = MagicFor(r, 63);
+    table[static_cast<std::size_t>(r)] = {m.multiplier, m.s};
+  }
+  return table;
+}();
+
+// The divisor of BigPush: the range's low 8 bits, 0 standing for 256.
+std::uint64_t PushDivisor(const Probability* symbol) noexcept {
+  const std::uint64_t r = symbol->range & 0xFFu;
+  return r == 0 ? 256 : r;
+}
+
+// Beyond this many cells a batch of `batch` symbols could reach the
+// 575-digit quotient at which BigPush fails: each push makes N at most
+// 256 N + 255, so within the batch the quotient stays below
+// 256^(length + batch - 1).
+constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (batch - 1); }
+
+// Up to eight symbols off the stack, top first, whose divisors multiply to
+// less than 2^64. Only the first `size` entries of the arrays are set.
+struct Group {
+  int size;
+  std::uint64_t product;
+  std::array<std::uint64_t, 8> divisors;
+  std::array<std::uint16_t, 8> offsets;
+};
+
+// The group starting at stack entry top and going down.
+Group TakeGroup(int top) noexcept {
+  Group g;
+  g.size = 0;
+  g.product = 1;
+  for (; g.size < 8 && g.size <= top; ++g.size) {
+    const Probability* symbol = SymbolStack[static_cast<std::size_t>(top - g.size)];
+    const std::uint64_t r = PushDivisor(symbol);
+    // Only eight divisors of 256 reach 2^64.
+    const Wide product = static_cast<Wide>(g.product) * r;
+    if ((product >> 64) != 0) break;
+    g.product = static_cast<std::uint64_t>(product);
+    g.divisors[static_cast<std::size_t>(g.size)] = r;
+    g.offsets[static_cast<std::size_t>(g.size)] = symbol->offset;
+  }
+  return g;
+}
+
+// Whether every value the group's pushes divide, but the last, is below
+// 2^63, and so can be carried doubled. The value divided by divisor i is below 256^i times the
+// product of divisors i onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
+// 256 * P. The bound never falls from one divisor to the next (each divisor is at most 256), so the
+// one for the last but one is the largest.
+bool DoubledFits(const Group& g) noexcept {
+  if (g.size < 2) return false;
+  const auto last = static_cast<std::size_t>(g.size - 1);
+  return g.divisors[last - 1] * g.divisors[last] <= std::uint64_t{1} << (63 - 8 * (g.size - 2));
+}
+
+// The group's pushes with the value carried doubled, w = 2v, through all but
+// the last divisor, where DoubledFits holds. With the divisor and offset
+// doubled too, w - 2r * q + 2 * offset is twice the digit's value before its
+// mod 256, so masking with 0x1FE gives twice the digit, and (q << 9) | that
+// is twice the pushed value. The value that enters the last push, which can
+// reach 2^64, is taken undoubled, and that push goes the plain way.
+std::uint64_t PushAllDoubled(std::uint64_t low, const Group& g) noexcept {
+  std::uint64_t w = low << 1;
+  const int last = g.size - 1;
+  for (int i = 0; i < last; ++i) {
+    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
+    const DoubledDivisor& d = DoubledDivisors[static_cast<std::size_t>(r)];
+    const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
+    const std::uint64_t offset = g.offsets[static_cast<std::size_t>(i)];
+    const std::uint64_t digit = (w + 2 * offset - q * (2 * r)) & 0x1FEu;
+    low = (q << 8) | (digit >> 1);
+    // The next value doubled; after the last but one push the value can
+    // reach 2^63, and this word is then not used.
+    w = (q << 9) | digit;
+  }
+  const std::uint64_t r = g.divisors[static_cast<std::size_t>(last)];
+  const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
+  const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(last)]) & 0xFFu;
+  return (q << 8) | digit;
+}
+
+// The group's pushes on a number below its product, in 64 bits.
+std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
+  if (DoubledFits(g)) return PushAllDoubled(low, g);
+  for (int i = 0; i < g.size; ++i) {
+    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
+    const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
+    const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(i)]) & 0xFFu;
+    low = (q << 8) | digit;
+  }
+  return low;
+}
+
+// The sixteen pushes of two groups on a number below the product of their
+// divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
+// X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
+Wide PushSixteen(Wide low, const Group& first, const Group& second) noexcept {
+  // Both quotients fit a limb: low < A * B and X < 256^8 * B.
+  std::uint64_t l1 = static_cast<std::uint64_t>(low >> 64);
+  const std::uint64_t h1 = DivideWord(l1, static_cast<std::uint64_t>(low), first.product);
+  std::uint64_t l2 = h1;
+  const std::uint64_t h2 = DivideWord(l2, PushAll(l1, first), second.product);
+  const std::uint64_t low2 = PushAll(l2, second);
+  return (static_cast<Wide>(h2) << 64) | low2;
+}
+
+// Two batches of sixteen, the next after the given one, in one sweep of two
+// divisions (see StartDoubleDivision). Returns false, having changed
+// nothing, when the next sixteen do not make a 128-bit product.
+bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide product) noexcept {
+  const Group third = TakeGroup(SymbolCount - 17);
+  if (third.size != 8) return false;
+  const Group fourth = TakeGroup(SymbolCount - 25);
+  if (fourth.size != 8) return false;
+  const Wide nextProduct = static_cast<Wide>(third.product) * fourth.product;
+  if ((nextProduct >> 64) == 0) return false;
+  const WideDivisor a(product), b(nextProduct);
+  DoubleDivision state;
+  const Wide low = StartDoubleDivision(n, a, b, state);
+  const Wide nextLow = FinishDoubleDivision(n, b, state, PushSixteen(low, first, second));
+  const Wide coded = PushSixteen(nextLow, third, fourth);
+  n.limb[0] = static_cast<std::uint64_t>(coded);
+  n.limb[1] = static_cast<std::uint64_t>(coded >> 64);
+  if (n.count < 2) n.count = n.limb[1] != 0 ? 2 : n.limb[0] != 0 ? 1 : 0;
+  return true;
+}
+
+// One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
+// mod 256; for any H and L, a push of r * H + L therefore gives 256 * H +
+// push(L). Take the next k symbols, R the product of their divisors, and
+// write N = R * H + L with L < R. Pushing the k symbols one by one gives, by
+// the same step k times,
+//   256^k * H + f(L),
+// f being the k pushes applied to L alone, and f(L) < 256^k. So one division
+// of the long number by R, the pushes on the short L and a move by k digits
+// code k symbols, where BigPush makes three passes over the number per
+// symbol.
+//
+// Here k is 16, with R below 2^128: the long division then takes one pass
+// of 3-by-2 limb divisions. f splits the same way, into two groups of eight
+// whose products A and B are below 2^64: L = A * H1 + L1, and the first
+// group makes it 256^8 * H1 + f1(L1) = X; X = B * H2 + L2, and the second
+// makes it 256^8 * H2 + f2(L2). Every value passes through 64-bit words.
+// While 32 or more symbols are left, two such batches share one sweep over
+// the number (CodeThirtyTwo). Where fewer than 16 are left, or a group of
+// 256s is cut short, a batch of at most eight goes the same way with a
+// one-limb R.
+//
+// Codes entries off the top of the stack into n for as long as no BigPush
+// could fail. Returns true once the stack is empty, false when n has grown
+// too long to go on safely.
+bool CodeStackOnLimbs(Limbs& n) noexcept {
+  while (SymbolCount > 0) {
+    const int length = ByteLength(n);
+    if (length > LongestSafeNumber(8)) return false;
+    const Group first = TakeGroup(SymbolCount - 1);
+    if (first.size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
+      const Group second = TakeGroup(SymbolCount - 9);
+      if (second.size == 8) {
+        const Wide product = static_cast<Wide>(first.product) * second.product;
+        if (n.count > 0 && (product >> 64) != 0 && SymbolCount >= 32 &&
+            length <= LongestSafeNumber(32) && CodeThirtyTwo(n, first, second, product)) {
+          SymbolCount -= 32;
+          continue;
+        }
+        const Wide low = (product >> 64) != 0
+                             ? DivRem(n, WideDivisor(product))
+                             : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
+        const Wide coded = PushSixteen(low, first, second);
+        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
+        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
+        SymbolCount -= 16;
+        continue;
+      }
+    }
+    const std::uint64_t low = first.product == 1 ? 0 : DivRem(n, Divisor(first.product));
+    const std::uint64_t coded = PushAll(low, first);
+    ShiftUpBytes(n, first.size, coded);
+    SymbolCount -= first.size;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The fast form stops where the number grows long enough for a BigPush to
+// fail, which a picture's own symbols never do (at most 499 digits); symbols
+// left on the stack by direct RevPush calls can. The rest then goes one
+// BigPush at a time, which fails exactly where it should.
+void CodeStackAsText(char* buf) noexcept {
+  BigClear();
+  Limbs n;
+  n.count = 0;
+  if (CodeStackOnLimbs(n)) {
+    WriteRadix94(n, buf);
+    return;
+  }
+  StoreLimbs(n);
+  while (SymbolCount > 0) {
+    --SymbolCount;
+    core::BigPush(SymbolStack[static_cast<std::size_t>(SymbolCount)]);
+  }
+  BigWrite(buf);
+}
+
+}  // namespace ppk::core
