@@ -60,17 +60,22 @@ Status FramedGrey(const RgbaView& picture, const FramingOptions& options, GreyFa
   return Status::Ok;
 }
 
-Status FaceFromGrey(GreyFace grey, const ToneOptions& tone, const BitsOptions& bits,
-                    FaceBits& face) {
+Status ApplyTone(GreyFace& grey, const ToneOptions& tone) {
   if (!std::isfinite(tone.gamma) || tone.gamma <= 0) return Status::BadGamma;
   if (!std::isfinite(tone.sharpen) || tone.sharpen < 0) return Status::BadSharpen;
-  if (bits.threshold && (*bits.threshold < 0 || *bits.threshold > 255 || bits.dither)) {
-    return Status::BadThreshold;
-  }
   if (tone.normalize) Normalize(grey);
   if (tone.gamma != 1) ApplyGamma(grey, tone.gamma);
   if (tone.sharpen > 0) Sharpen(grey, tone.sharpen);
   if (tone.invert) Invert(grey);
+  return Status::Ok;
+}
+
+Status FaceFromGrey(GreyFace grey, const ToneOptions& tone, const BitsOptions& bits,
+                    FaceBits& face) {
+  if (bits.threshold && (*bits.threshold < 0 || *bits.threshold > 255 || bits.dither)) {
+    return Status::BadThreshold;
+  }
+  if (const Status status = ApplyTone(grey, tone); status != Status::Ok) return status;
   if (bits.dither) {
     face = Dither(grey, *bits.dither);
   } else {

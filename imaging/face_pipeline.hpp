@@ -78,6 +78,9 @@ Status FramedGrey(const RgbaView& picture, const FramingOptions& options, GreyFa
 Status FaceFromGrey(GreyFace grey, const ToneOptions& tone, const BitsOptions& bits,
                     FaceBits& face);
 
+// Stage 4 alone, checked as FaceFromGrey checks it.
+Status ApplyTone(GreyFace& grey, const ToneOptions& tone);
+
 // The square that stage 1 chooses, for callers that show or report it.
 Status ChooseSquare(int width, int height, const FramingOptions& options, Square& square);
 

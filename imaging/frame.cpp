@@ -8,10 +8,11 @@ namespace ppk::imaging {
 namespace {
 
 // A detector's face box runs from the eyebrows to the chin. The head with its
-// hair is about twice as wide, and its centre lies a little below the box's
-// centre once the top of the shoulders is in the square.
-constexpr double FaceMargin = 2.0;
-constexpr double FaceDrop = 0.12;  // of the box height
+// hair is about twice as wide and reaches about half a box above it; a square
+// of 2.1 boxes centred a little above the box's centre holds the hair, the
+// chin and the top of the shoulders (measured on the test photos).
+constexpr double FaceMargin = 2.1;
+constexpr double FaceLift = 0.03;  // of the box height
 
 // Gravity as halves: 0 the west/north edge, 1 the centre, 2 the east/south edge.
 int ColumnHalves(Gravity gravity) {
@@ -78,7 +79,7 @@ Square SquareAroundFace(const Rect& face, const Rect& area) {
   const int wanted = static_cast<int>(std::lround(box * FaceMargin));
   const int side = std::max(1, std::min({wanted, area.width, area.height}));
   const double centre_x = face.x + face.width / 2.0;
-  const double centre_y = face.y + face.height / 2.0 + FaceDrop * face.height;
+  const double centre_y = face.y + face.height / 2.0 - FaceLift * face.height;
   const int x = static_cast<int>(std::lround(centre_x - side / 2.0));
   const int y = static_cast<int>(std::lround(centre_y - side / 2.0));
   return Square{std::clamp(x, area.x, area.x + area.width - side),

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libgmp-dev
-  libvips-dev
+  libvips-dev libopencv-dev opencv-data
   python3 dpkg-dev file
   debhelper lintian dh-python python3-all python3-venv
   python3-setuptools python3-wheel python3-pytest python3-pil python3-numpy

@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
+#include <cmath>
 #include <cstring>
-#include <vector>
 
-#include "face_pipeline.hpp"
-#include "image_decoder.hpp"
+#include "face_detector.hpp"
 #include "image_limits.hpp"
+#include "report.hpp"
 #include "tool_error.hpp"
 
 namespace ppk::tool {
@@ -45,6 +43,81 @@ class DecodeDeadline {
   DecodeDeadline& operator=(const DecodeDeadline&) = delete;
 };
 
+// From the pixels of the image as stored to those of the working picture,
+// and back.
+int Scaled(long long value, int to, int from) {
+  return static_cast<int>(std::llround(static_cast<double>(value) * to / from));
+}
+
+imaging::Rect ToWorking(const imaging::Rect& rect, const DecodedImage& image) {
+  return {Scaled(rect.x, image.width, image.full_width),
+          Scaled(rect.y, image.height, image.full_height),
+          std::max(1, Scaled(rect.width, image.width, image.full_width)),
+          std::max(1, Scaled(rect.height, image.height, image.full_height))};
+}
+
+std::string Geometry(int width, int height, int x, int y) {
+  std::string text = std::to_string(width) + "x" + std::to_string(height);
+  for (const int offset : {x, y}) {
+    text += offset < 0 ? '-' : '+';
+    text += std::to_string(std::abs(offset));
+  }
+  return text;
+}
+
+void TellSquare(const std::string& name, const FramedImage& framed) {
+  imaging::Square square;
+  if (imaging::ChooseSquare(framed.image.width, framed.image.height, framed.framing, square) !=
+      imaging::Status::Ok) {
+    return;
+  }
+  const DecodedImage& image = framed.image;
+  const int side = Scaled(square.side, image.full_width, image.width);
+  Tell(name + ": " + (framed.face_found ? "framed on the face: " : "framed: ") + "--crop " +
+       Geometry(side, side, Scaled(square.x, image.full_width, image.width),
+                Scaled(square.y, image.full_height, image.height)));
+}
+
+}  // namespace
+
+ImportOptions DefaultImportOptions() {
+  ImportOptions options;
+  options.face.tone.sharpen = 0.5;
+  return options;
+}
+
+FramedImage DecodeAndFrame(const std::string& name, std::string_view bytes,
+                           const ImportOptions& options) {
+  FramedImage framed;
+  {
+    const DecodeDeadline deadline(name);
+    framed.image = DecodeImage(name, bytes);
+  }
+  framed.framing = options.face.framing;
+  if (framed.framing.crop) {
+    framed.framing.crop = ToWorking(*framed.framing.crop, framed.image);
+  } else if (options.detect && !IsBlackAndWhite(framed.image)) {
+    framed.framing.face = FindLargestFace(framed.image);
+    framed.face_found = framed.framing.face.has_value();
+    if (!framed.face_found) Note(name + ": no face found; using the centred square");
+  }
+  TellSquare(name, framed);
+  return framed;
+}
+
+Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
+  const FramedImage framed = DecodeAndFrame(name, bytes, options);
+  imaging::FaceOptions pipeline = options.face;
+  pipeline.framing = framed.framing;
+  imaging::FaceBits bits;
+  const imaging::Status status = imaging::FaceFromPixels(
+      {framed.image.rgba, framed.image.width, framed.image.height}, pipeline, bits);
+  if (status != imaging::Status::Ok) {
+    throw ToolError(ExitFailure, name + ": " + imaging::Describe(status));
+  }
+  return FaceOfBits(bits);
+}
+
 Face FaceOfBits(const imaging::FaceBits& bits) {
   Face face;
   for (int row = 0; row < Side; ++row) {
@@ -53,27 +126,6 @@ Face FaceOfBits(const imaging::FaceBits& bits) {
     }
   }
   return face;
-}
-
-}  // namespace
-
-Face ImportImage(const std::string& name, std::string_view bytes, const ImportOptions& options) {
-  DecodedImage image;
-  {
-    const DecodeDeadline deadline(name);
-    image = DecodeImage(name, bytes);
-  }
-  imaging::FaceOptions pipeline;
-  pipeline.tone.invert = options.invert;
-  pipeline.bits.threshold = options.threshold;
-  if (options.dither) pipeline.bits.dither = imaging::DitherMethod::FloydSteinberg;
-  imaging::FaceBits bits;
-  const imaging::Status status =
-      imaging::FaceFromPixels({image.rgba, image.width, image.height}, pipeline, bits);
-  if (status != imaging::Status::Ok) {
-    throw ToolError(ExitFailure, name + ": " + imaging::Describe(status));
-  }
-  return FaceOfBits(bits);
 }
 
 std::string EncodePng(const std::vector<std::uint8_t>& pixels, int width, int height,

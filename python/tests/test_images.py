@@ -120,12 +120,15 @@ def test_bad_options_are_refused():
 @pytest.mark.parametrize(
     "arguments, options",
     [([], {}), (["--invert"], {"invert": True}), (["--threshold", "100"], {"threshold": 100}),
-     (["--dither"], {"dither": "floyd-steinberg"})],
+     (["--dither", "floyd"], {"dither": "floyd-steinberg"})],
     ids=["otsu", "invert", "threshold", "floyd-steinberg"],
 )
 def test_a_48_pixel_picture_gives_the_tools_face(tmp_path, arguments, options):
-    # At 48x48 nothing is resampled, so every stage is the tool's own.
+    # At 48x48 nothing is resampled, so every stage is the tool's own. The
+    # tool's framing on a face and its default sharpening are turned off:
+    # this module makes the plain face.
     path = tmp_path / "gradient.png"
     gradient().save(path)
-    text = subprocess.run([TOOL, "import", *arguments, str(path)], check=True, capture_output=True, text=True).stdout
+    plain = ["--no-detect", "--sharpen", "0"]
+    text = subprocess.run([TOOL, "import", *plain, *arguments, str(path)], check=True, capture_output=True, text=True).stdout
     assert Face.from_image(path, **options) == Face.from_text(text)

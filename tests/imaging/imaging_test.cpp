@@ -132,7 +132,7 @@ TEST(Pipeline, FaceBoxFramesTheHeadAndStaysInside) {
   const Rect area{0, 0, 1000, 800};
   const Rect face{600, 100, 200, 200};
   const Square square = SquareAroundFace(face, area);
-  EXPECT_EQ(square.side, 400);
+  EXPECT_EQ(square.side, 420);
   EXPECT_LE(square.x, face.x);
   EXPECT_LE(square.y, face.y);
   EXPECT_GE(square.x + square.side, face.x + face.width);

@@ -257,14 +257,14 @@ class Images(ToolCase):
         self.assertEqual(self.export_then_import(CLEAR_TEXT, "w.png", 1, "--threshold", "254"),
                          CLEAR_TEXT)
         # A picture that is all black or all white dithers to itself.
-        self.assertEqual(self.export_then_import(SET_TEXT, "k.png", 2, "--dither"), SET_TEXT)
-        self.assertEqual(self.export_then_import(CLEAR_TEXT, "l.png", 2, "--dither"), CLEAR_TEXT)
+        self.assertEqual(self.export_then_import(SET_TEXT, "k.png", 2, "--dither", "floyd"), SET_TEXT)
+        self.assertEqual(self.export_then_import(CLEAR_TEXT, "l.png", 2, "--dither", "floyd"), CLEAR_TEXT)
 
     def test_mid_grey_dithers_to_half_the_pixels(self):
         image = self.path("grey.png")
         with open(image, "wb") as f:
             f.write(png_grey_alpha(96, 96, 128, 255))
-        text = self.ok("import", "--dither", image).decode()
+        text = self.ok("import", "--no-detect", "--sharpen", "0", "--dither", "floyd", image).decode()
         set_bits = sum(bin(int(d, 16)).count("1") for d in re.findall(r"0x([0-9A-F]{4})", text))
         self.assertAlmostEqual(set_bits / 2304, 0.5, delta=0.05)
 
@@ -277,7 +277,7 @@ class Images(ToolCase):
             f.write(b"P5\n48 48\n255\n" + bytes(min(255, (x * x + y * y) // 18)
                                                  for y in range(48) for x in range(48)))
         with open(os.path.join(os.path.dirname(__file__), "dithered-gradient.txt")) as f:
-            self.assertEqual(self.ok("import", "--dither", image).decode(), f.read())
+            self.assertEqual(self.ok("import", "--no-detect", "--sharpen", "0", "--dither", "floyd", image).decode(), f.read())
 
     def test_pbm_layout(self):
         image = self.path("s.pbm")
@@ -351,7 +351,7 @@ CASES = [
      '--scale must be a whole number from 1 to 64, not "0"'),
     (["export", "--scale", "65", "-o", "DIR/x.png"], CLEAR_TEXT, 2, b"", 'not "65"'),
     (["export", "--scale", "0x10", "-o", "DIR/x.png"], CLEAR_TEXT, 2, b"", 'not "0x10"'),
-    (["import", "--threshold", "10", "--dither"], "", 2, b"",
+    (["import", "--threshold", "10", "--dither", "floyd"], "", 2, b"",
      "^pictopak: import: --threshold and --dither cannot be used together"),
     (["show", "--ascii", "--unicode"], "", 2, b"", "--ascii and --unicode cannot be used together"),
     (["encode", "-q", "-v"], "", 2, b"", "--quiet and --verbose cannot be used together"),

@@ -40,7 +40,11 @@ _pictopak() {
         COMPREPLY=($(compgen -W "1 2 4 8 16 32 64" -- "$cur"))
       fi
       return ;;
-    --threshold | --header | --suffix | --columns) return ;;
+    --dither) COMPREPLY=($(compgen -W "floyd atkinson ordered" -- "$cur")); return ;;
+    --gravity)
+      COMPREPLY=($(compgen -W "centre north south east west northeast northwest southeast southwest" -- "$cur"))
+      return ;;
+    --threshold | --header | --suffix | --columns | --crop | --gamma | --sharpen) return ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
@@ -54,7 +58,7 @@ _pictopak() {
     encode) options="$common $files --header" ;;
     decode) options="$common $files" ;;
     show) options="$common --output --from --ascii --unicode --invert --color" ;;
-    import) options="$common $files --threshold --dither --invert --packed" ;;
+    import) options="$common $files --crop --gravity --fit --no-detect --normalize --no-normalize --gamma --sharpen --threshold --dither --invert --packed --preview" ;;
     export) options="$common $files --from --scale --format --invert --transparent" ;;
     gallery) options="$common --output --from --format --columns --scale" ;;
     *) return ;;
