@@ -4,6 +4,7 @@
 Usage: image_import_test.py PATH/TO/pictopak GROUP
 """
 import os
+import random
 import re
 import resource
 import struct
@@ -12,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 TOOL = None  # set from the command line
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -22,6 +24,40 @@ FACE_LINE = re.compile(r"^(0x[0-9A-F]{4},){3}$")
 def run(*args, stdin=b""):
     done = subprocess.run([TOOL, *args], input=stdin, capture_output=True, timeout=60)
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def read_grey_png(path):
+    """Width, height and rows of an 8-bit grey PNG that is not interlaced."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height, depth, colour = struct.unpack(">IIBB", data[16:26])
+    assert (depth, colour) == (8, 0)
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            left = line[x - 1] if x else 0
+            up, corner = previous[x], previous[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, rows
 
 
 def children_peak_mib():
@@ -195,17 +231,91 @@ class Photos(unittest.TestCase):
                     self.assertLess(differing(bits, centred), 2304 * 0.03)
                     self.assert_close_squares(self.square_of(path), framed)
 
-    def test_preview_writes_a_contact_sheet(self):
+    def test_crop_gravity_and_fit_frame_by_hand(self):
+        photo = self.photo("astronaut.jpg")
+        side, x, y = self.square_of(photo)
+        detected, _ = self.face_of(photo)
+        crop = "%dx%d+%d+%d" % (side, side, x, y)
+        # The square the detector chose, given by hand, gives the same face.
+        self.assertEqual(self.face_of("--crop", crop, photo)[0], detected)
+        tall = self.photo("astronaut-9x16.jpg")
+        for args, square in [(["--gravity", "north"], "288x288+0+0"),
+                             (["--gravity", "South"], "288x288+0+224"),
+                             (["--fit"], "512x512-112+0"),
+                             (["--crop", "100x300+10+20", "--gravity", "south"], "100x100+10+220")]:
+            with self.subTest(args=args):
+                _, err = self.face_of("-v", *args, tall)
+                self.assertIn(": framed: --crop %s\n" % square, err)
+
+    def test_bad_framing_is_refused(self):
+        photo = self.photo("astronaut.jpg")
+        for args in [["--crop", "10x10"], ["--crop", "0x5+1+1"], ["--crop", "5x5+-1+1"],
+                     ["--gravity", "up"], ["--dither", "bayer"], ["--gamma", "0"],
+                     ["--sharpen", "-1"], ["--preview", "--packed"]]:
+            with self.subTest(args=args):
+                code, out, err = run("import", *args, photo)
+                self.assertEqual((code, out, err.count("\n")), (2, "", 1), err)
+        self.assertEqual(run("import", "--crop", "10x10+600+0", photo),
+                         (1, "", "pictopak: %s: the crop rectangle lies outside the picture\n" % photo))
+
+    def test_preview_labels_give_their_faces(self):
+        photo = self.photo("astronaut.jpg")
         with tempfile.TemporaryDirectory() as tmp:
             sheet = os.path.join(tmp, "sheet.png")
-            code, out, err = run("import", "--preview", self.photo("astronaut.jpg"), "-o", sheet)
-            self.assertEqual((code, out, err), (0, "", ""))
-            with open(sheet, "rb") as f:
-                data = f.read()
-            self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
-            width, height = struct.unpack(">II", data[16:24])
-            self.assertGreater(width, 4 * 144)
-            self.assertGreater(height, 4 * 144)
+            self.assertEqual(run("import", "--preview", photo, "-o", sheet), (0, "", ""))
+            width, height, grey = read_grey_png(sheet)
+        # Four columns of cells 146 pixels wide (48 x 3 and a frame), 8 apart,
+        # each with a label 12 pixels high under it.
+        self.assertEqual(width, 8 + 4 * (146 + 8))
+
+        def cell(index):
+            left = 8 + (index % 4) * 154 + 1
+            top = 8 + (index // 4) * (146 + 12 + 8) + 1
+            return "".join("1" if grey[top + 3 * y + 1][left + 3 * x + 1] == 0 else "0"
+                           for y in range(48) for x in range(48))
+
+        labels = {0: [], 1: ["--dither", "atkinson"], 2: ["--dither", "floyd"],
+                  3: ["--dither", "ordered"], 8: ["--sharpen", "0"], 9: ["--sharpen", "1.5"],
+                  10: ["--normalize"], 11: ["--invert"], 12: ["--no-detect"],
+                  13: ["--gravity", "north"], 14: ["--fit"]}
+        for index, options in labels.items():
+            with self.subTest(options=options):
+                self.assertEqual(cell(index), self.face_of(*options, photo)[0])
+
+
+class Netpbm(unittest.TestCase):
+    """The tool's own reader: every variant of one picture gives one face."""
+
+    def test_plain_and_binary_bitmaps_greymaps_and_pixmaps(self):
+        rng = random.Random(5)
+        pixels = [[rng.random() < 0.4 for _ in range(48)] for _ in range(48)]
+        expected = "".join(
+            "".join("0x%04X," % int("".join("1" if pixels[y][x] else "0"
+                                            for x in range(16 * g, 16 * g + 16)), 2)
+                    for g in range(3)) + "\n" for y in range(48))
+
+        def rows(dark, light):
+            return [[dark if p else light for p in row] for row in pixels]
+
+        def bitmap_rows():
+            return b"".join(bytes(sum(128 >> i for i in range(8) if row[8 * b + i])
+                                  for b in range(6)) for row in pixels)
+
+        variants = {
+            "P1": b"P1\n# plain bitmap\n48 48\n" + "\n".join(
+                "".join("1" if p else "0" for p in row) for row in pixels).encode() + b"\n",
+            "P4": b"P4 48 48\n" + bitmap_rows(),
+            "P2": b"P2\n48 48\n255\n" + "\n".join(
+                " ".join(str(v) for v in row) for row in rows(0, 255)).encode(),
+            "P5": b"P5\n48\n48\n100\n" + bytes(v for row in rows(0, 100) for v in row),
+            "P3": b"P3 48 48 15\n" + " ".join(
+                "%d %d %d" % (v, v, v) for row in rows(0, 15) for v in row).encode(),
+            "P6": b"P6\n48 48\n255\n" + bytes(c for row in rows(0, 255) for v in row
+                                              for c in (v, v, v)),
+        }
+        for kind, data in variants.items():
+            with self.subTest(kind=kind):
+                self.assertEqual(run("import", "-", stdin=data), (0, expected, ""))
 
 
 if __name__ == "__main__":
