@@ -7,6 +7,6 @@ from PIL import Image
 import pictopak
 
 with Image.open(sys.argv[1]) as photo:
-    face = pictopak.Face.from_image(photo)  # centred square, Otsu's threshold
+    face = pictopak.Face.from_image(photo)  # centred square, sharpened, Otsu's threshold
 print(face)  # the face, drawn in the terminal
 print(face.packed, end="")  # the packed text, ready for a mail header

@@ -177,17 +177,32 @@ class Face:
         threshold: Optional[int] = None,
         dither: Optional[str] = None,
         invert: bool = False,
+        *,
+        crop: Optional[Tuple[int, int, int, int]] = None,
+        gravity: str = "centre",
+        fit: bool = False,
+        normalize: bool = False,
+        gamma: float = 1.0,
+        sharpen: float = 0.5,
     ) -> "Face":
-        """A face from a Pillow image (or the path of an image file), the way
-        the pictopak tool imports one: turned upright by its EXIF
-        orientation, the centred square, transparent parts white, grey, 48x48
-        by bicubic resampling, then dark pixels set: those at or below
-        ``threshold`` (0 to 255), by default the level that Otsu's method
-        picks. ``dither`` ("floyd-steinberg", "atkinson" or "ordered")
-        dithers instead; ``invert`` makes light pixels the set ones."""
+        """A face from a Pillow image (or the path of an image file), as the
+        pictopak tool imports one with --no-detect, with the same options
+        and defaults. The picture is turned upright by its EXIF orientation;
+        the square used is the largest inside the picture (or inside
+        ``crop``, (x, y, width, height)), placed by ``gravity`` ("centre",
+        "north", "southwest", ...), or with ``fit`` the smallest holding it
+        all, padded with white. Transparent parts are white. Resampled to
+        48x48 (bicubic), the grey is stretched with ``normalize``, bent by
+        ``gamma`` (above 1 lightens), sharpened by an unsharp mask of
+        ``sharpen`` (0 off, about 1 strong), and inverted with ``invert``.
+        Then dark pixels are set: those at or below ``threshold`` (0 to
+        255), by default the level that Otsu's method picks; or ``dither``
+        ("floyd", "atkinson" or "ordered") dithers instead."""
         from . import _image
 
-        return cls(_image.face_rows(image, threshold, dither, invert))
+        options = {"crop": crop, "gravity": gravity, "fit": fit, "normalize": normalize,
+                   "gamma": gamma, "sharpen": sharpen}
+        return cls(_image.face_rows(image, threshold, dither, invert, options))
 
     def to_image(self, scale: int = 1) -> "Image.Image":
         """The face as a black-on-white Pillow image of mode "1", each pixel

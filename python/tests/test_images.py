@@ -15,20 +15,6 @@ SMILEY = Face.from_text((REPO / "examples/smiley.txt").read_text())
 TOOL = os.environ.get("PICTOPAK_TOOL")
 
 
-def gradient(size=48):
-    """Grey levels in diagonal bands with a dark disc: every level of 0 to
-    255 and some structure for the thresholds and the dithers."""
-    image = Image.new("L", (size, size))
-    image.putdata(
-        [
-            40 if (x - size / 3) ** 2 + (y - size / 3) ** 2 < (size / 6) ** 2 else (x + 2 * y) * 255 // (3 * size - 3)
-            for y in range(size)
-            for x in range(size)
-        ]
-    )
-    return image
-
-
 def test_to_image_is_black_on_white_and_scales():
     image = SMILEY.to_image()
     assert image.mode == "1" and image.size == (48, 48)
@@ -79,7 +65,7 @@ def test_exif_orientation_is_applied(tmp_path):
     assert Face.from_image(str(path))[0, 0]
 
 
-@pytest.mark.parametrize("dither", ["floyd-steinberg", "atkinson", "ordered"])
+@pytest.mark.parametrize("dither", ["floyd", "floyd-steinberg", "atkinson", "ordered"])
 def test_black_and_white_dither_to_themselves(dither):
     assert Face.from_image(Image.new("L", (48, 48), 0), dither=dither) == ~Face()
     assert Face.from_image(Image.new("L", (48, 48), 255), dither=dither) == Face()
@@ -93,9 +79,9 @@ def test_ordered_dither_of_the_middle_grey_sets_the_upper_half_of_the_ranks():
 
 def test_diffusion_follows_the_grey():
     # A flat grey dithers to about its darkness, each method differently.
-    faces = {d: Face.from_image(Image.new("L", (48, 48), 64), dither=d) for d in ("floyd-steinberg", "atkinson")}
-    assert 0.70 < faces["floyd-steinberg"].count() / 2304 < 0.80
-    assert faces["atkinson"] != faces["floyd-steinberg"]
+    faces = {d: Face.from_image(Image.new("L", (48, 48), 64), dither=d) for d in ("floyd", "atkinson")}
+    assert 0.70 < faces["floyd"].count() / 2304 < 0.80
+    assert faces["atkinson"] != faces["floyd"]
 
 
 def test_otsu_splits_two_levels_between_them():
@@ -105,7 +91,10 @@ def test_otsu_splits_two_levels_between_them():
 
 def test_bad_options_are_refused():
     image = SMILEY.to_image()
-    for options in ({"threshold": 256}, {"threshold": -1}, {"threshold": 1.5}, {"threshold": True}, {"dither": "bogus"}):
+    for options in (
+        {"threshold": 256}, {"threshold": -1}, {"threshold": 1.5}, {"threshold": True}, {"dither": "bogus"},
+        {"gravity": "up"}, {"gamma": 0}, {"gamma": float("nan")}, {"sharpen": -1}, {"crop": (0, 0, 10)},
+    ):
         with pytest.raises(ValueError):
             Face.from_image(image, **options)
     with pytest.raises(ValueError, match="not both"):
@@ -116,19 +105,57 @@ def test_bad_options_are_refused():
         Face.from_image(Image.new("1", (8193, 8193)))
 
 
+def colour_picture(width=48, height=48):
+    """Colours, a dark disc, and a band fading to transparent: every stage
+    of the grey has something to do."""
+    image = Image.new("RGBA", (width, height))
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if (x - width / 3) ** 2 + (y - height / 3) ** 2 < (min(width, height) / 6) ** 2:
+                pixels.append((30, 20, 60, 255))
+            else:
+                alpha = 255 if y < height * 3 // 4 else 255 - (y * 97 + x) % 256
+                pixels.append(((x * 37) % 256, (y * 23) % 256, ((x + y) * 11) % 256, alpha))
+    image.putdata(pixels)
+    return image
+
+
+# (picture size, tool arguments, from_image options). Each square is 48
+# pixels, so nothing is resampled and the faces must agree bit for bit.
+TOOL_CASES = [
+    ((48, 48), [], {}),
+    ((48, 48), ["--sharpen", "0"], {"sharpen": 0}),
+    ((48, 48), ["--sharpen", "1.7"], {"sharpen": 1.7}),
+    ((48, 48), ["--normalize"], {"normalize": True}),
+    ((48, 48), ["--gamma", "1.8"], {"gamma": 1.8}),
+    ((48, 48), ["--gamma", "0.6", "--normalize", "--invert"], {"gamma": 0.6, "normalize": True, "invert": True}),
+    ((48, 48), ["--threshold", "100"], {"threshold": 100}),
+    ((48, 48), ["--dither", "floyd"], {"dither": "floyd"}),
+    ((48, 48), ["--dither", "atkinson"], {"dither": "atkinson"}),
+    ((48, 48), ["--dither", "ordered", "--sharpen", "0"], {"dither": "ordered", "sharpen": 0}),
+    ((48, 80), [], {}),
+    ((48, 80), ["--gravity", "north"], {"gravity": "north"}),
+    ((48, 81), ["--gravity", "south"], {"gravity": "south"}),
+    ((31, 48), ["--fit"], {"fit": True}),
+    ((31, 48), ["--fit", "--gravity", "east"], {"fit": True, "gravity": "east"}),
+    ((100, 90), ["--crop", "48x48+10+20"], {"crop": (10, 20, 48, 48)}),
+    ((100, 90), ["--crop", "70x48-5+30", "--gravity", "west"], {"crop": (-5, 30, 70, 48), "gravity": "west"}),
+]
+
+
 @pytest.mark.skipif(not TOOL, reason="PICTOPAK_TOOL names no tool to compare with")
-@pytest.mark.parametrize(
-    "arguments, options",
-    [([], {}), (["--invert"], {"invert": True}), (["--threshold", "100"], {"threshold": 100}),
-     (["--dither", "floyd"], {"dither": "floyd-steinberg"})],
-    ids=["otsu", "invert", "threshold", "floyd-steinberg"],
-)
-def test_a_48_pixel_picture_gives_the_tools_face(tmp_path, arguments, options):
-    # At 48x48 nothing is resampled, so every stage is the tool's own. The
-    # tool's framing on a face and its default sharpening are turned off:
-    # this module makes the plain face.
-    path = tmp_path / "gradient.png"
-    gradient().save(path)
-    plain = ["--no-detect", "--sharpen", "0"]
-    text = subprocess.run([TOOL, "import", *plain, *arguments, str(path)], check=True, capture_output=True, text=True).stdout
+@pytest.mark.parametrize("size, arguments, options", TOOL_CASES, ids=[" ".join(c[1]) or "defaults" for c in TOOL_CASES])
+def test_a_picture_of_a_48_pixel_square_gives_the_tools_face(tmp_path, size, arguments, options):
+    # The tool frames a face it finds; --no-detect is its plain square, the
+    # only framing Pillow can do.
+    path = tmp_path / "picture.png"
+    colour_picture(*size).save(path)
+    command = [TOOL, "import", "--no-detect", *arguments, str(path)]
+    text = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     assert Face.from_image(path, **options) == Face.from_text(text)
+
+
+def test_a_crop_outside_the_picture_is_refused():
+    with pytest.raises(ValueError, match="outside"):
+        Face.from_image(Image.new("L", (60, 60)), crop=(60, 0, 10, 10))
