@@ -175,12 +175,12 @@ TEST(FailureExit, NestedGuardsRestoreTheOuterExit) {
   EXPECT_TRUE(afterInner);
   EXPECT_FALSE(afterOuterFailure);
   EXPECT_EQ(core::Outcome, StatusMissingDigits);
-  EXPECT_EQ(core::ArmedExit, nullptr);
+  EXPECT_EQ(core::GuardDepth, 0);
   core::Outcome = StatusOk;
 }
 
 TEST(FailureExitDeathTest, AFailureWithNoExitArmedStopsWithAMessage) {
-  ASSERT_EQ(core::ArmedExit, nullptr);
+  ASSERT_EQ(core::GuardDepth, 0);
   EXPECT_DEATH(core::RaiseFailure(StatusOverflow), "no exit armed");
 }
 

@@ -57,9 +57,11 @@ bool ReadRadix94(Limbs& n, const char* buf) noexcept {
   std::uint64_t group = 0;
   int digits = 0;
   for (const char* p = buf; *p != '\0'; ++p) {
-    const int k = static_cast<signed char>(*p);
-    if (k >= FirstPrintable && k <= LastPrintable) {
-      group = group * PrintRadix + static_cast<std::uint64_t>(k - FirstPrintable);
+    // One unsigned test for "33 to 126": every other byte, 128 to 255
+    // included, falls outside once 33 is taken off.
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{FirstPrintable};
+    if (digit <= unsigned{LastPrintable - FirstPrintable}) {
+      group = group * PrintRadix + digit;
       if (++digits == GroupDigits) {
         if (!MulAdd(n, PowersOf94[GroupDigits], group)) return false;
         group = 0;

@@ -67,21 +67,25 @@ void PopCells(Source& source, std::uint8_t* block, int cells) noexcept {
 
 // UnCompress of a block of cells x cells 2x2 cells at the given level.
 template <Pixels Mode, class Source>
-void UnCompressCells(Source& source, std::uint8_t* block, int cells, int level) noexcept {
+void UnCompressCells(Source& shared, std::uint8_t* block, int cells, int level) noexcept {
+  // A copy of its own whose address never leaves this function, so that the
+  // pixel stores, which may alias anything, do not make the compiler keep
+  // the source's fields in memory.
+  Source source = shared;
   struct Pending {
-    std::uint8_t* origin;
-    int cells;  // its side: 8, 4, 2 or 1
+    int origin;  // offset from block
+    int cells;   // its side: 8, 4, 2 or 1
     int level;
   };
   // Three quadrants wait per level above the one being decoded.
   std::array<Pending, 16> pending;
   int count = 0;
-  pending[static_cast<std::size_t>(count++)] = {block, cells, level};
+  pending[static_cast<std::size_t>(count++)] = {0, cells, level};
   while (count > 0) {
     const Pending q = pending[static_cast<std::size_t>(--count)];
     const int kind = source.Pop(q.level);
     if (kind == Black) {
-      PopCells<Mode>(source, q.origin, q.cells);
+      PopCells<Mode>(source, block + q.origin, q.cells);
     } else if (kind != White) {
       // The quadrants go on the list last first, so that they come off in
       // quadrant order.
@@ -93,6 +97,7 @@ void UnCompressCells(Source& source, std::uint8_t* block, int cells, int level) 
       }
     }
   }
+  shared = source;
 }
 
 }  // namespace ppk::core

@@ -1,6 +1,7 @@
 // The failure exit: how a stage abandons the top-level call in progress.
 #pragma once
 
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 
@@ -20,8 +21,16 @@ struct ExitPoint {
   std::jmp_buf resume;
 };
 
-// The innermost armed exit, or null when no guarded call is running.
-extern ExitPoint* ArmedExit;
+// Guards nest, each with an exit of its own, innermost last. Within the
+// library no guarded call runs inside another (the exports call the stages,
+// never each other), so two levels are plenty; the room for eight only
+// serves hosts' and tests' own nesting. The exits are static rather than in
+// the guard's frame: a jump buffer on the stack made every guarded call
+// measurably slower.
+inline constexpr int MaxGuardDepth = 8;
+extern std::array<ExitPoint, MaxGuardDepth> ExitPoints;
+// How many guards are running: 0 when no exit is armed.
+extern int GuardDepth;
 
 // Records the failure code in Outcome and resumes at the innermost armed
 // exit. With none armed this is a fault in the library itself (every export
@@ -29,18 +38,20 @@ extern ExitPoint* ArmedExit;
 // message on stderr rather than jump through a stale buffer.
 [[noreturn]] void RaiseFailure(std::int32_t code) noexcept;
 
-// Runs stages with an exit of its own armed, and puts back the exit that was
-// armed before, so guards nest. A failure abandons the rest of the stages
-// and this returns normally, so no failure ever reaches the host.
+// Stops the process with a message: guards nested deeper than MaxGuardDepth.
+[[noreturn]] void GuardsTooDeep() noexcept;
+
+// Runs stages with an exit of its own armed, and arms the exit before it
+// again afterwards, so guards nest. A failure abandons the rest of the
+// stages and this returns normally, so no failure ever reaches the host.
 template <class Stages>
 void RunGuarded(Stages&& stages) noexcept {
-  ExitPoint exit;
-  ExitPoint* const previous = ArmedExit;
-  ArmedExit = &exit;
+  if (GuardDepth == MaxGuardDepth) GuardsTooDeep();
+  ExitPoint& exit = ExitPoints[static_cast<std::size_t>(GuardDepth++)];
   if (setjmp(exit.resume) == 0) {
     stages();
   }
-  ArmedExit = previous;
+  --GuardDepth;
 }
 
 }  // namespace ppk::core

@@ -79,7 +79,7 @@ class SymbolWindow {
  public:
   // Takes the number out of n; Finish puts what is left back.
   explicit SymbolWindow(Limbs& n) noexcept
-      : n_(n), x_(n.count > 0 ? n.limb[0] : 0), high_(n.count > 1 ? n.count - 1 : 0) {}
+      : n_(&n), x_(n.count > 0 ? n.limb[0] : 0), high_(n.count > 1 ? n.count - 1 : 0) {}
 
   // The index within the group that BigPop would return, with the number
   // changed as BigPop changes it.
@@ -95,7 +95,7 @@ class SymbolWindow {
   // Forms N = R * 256^(8 - j) * H + x in n. The window's own fields go by
   // value, so that its address never leaves the caller and they can stay
   // in registers while the decoder writes pixels.
-  void Finish() noexcept { FinishWindow(n_, x_, high_, product_, pops_); }
+  void Finish() noexcept { FinishWindow(*n_, x_, high_, product_, pops_); }
 
  private:
   static void FinishWindow(Limbs& n, std::uint64_t x, int high, std::uint64_t product,
@@ -106,7 +106,7 @@ class SymbolWindow {
   // keeps its length or loses its top limb.
   void Refill() noexcept {
     if (high_ > 0) {
-      auto& limb = n_.limb;
+      auto& limb = n_->limb;
       const std::uint64_t carry = MulAddPassDown(limb.data(), high_, product_, x_);
       x_ = limb[0];
       limb[static_cast<std::size_t>(high_)] = carry;
@@ -116,9 +116,9 @@ class SymbolWindow {
     product_ = 1;
   }
 
-  Limbs& n_;
+  Limbs* n_;
   std::uint64_t x_;
-  int high_;  // limbs of H, at n_.limb[1] and up
+  int high_;  // limbs of H, at n_->limb[1] and up
   std::uint64_t product_ = 1;
   int pops_ = 0;
 };
