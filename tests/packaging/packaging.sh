@@ -200,6 +200,17 @@ step_debian() {
   depends=$(dpkg-deb -f "$WORK/pictopak_${version}_$arch.deb" Depends)
   [[ $depends == *"libpictopak1 (>= $version)"* && $depends == *libc6* ]] ||
     fail "the tool's Depends lack the library or libc: $depends"
+  # Data the tool opens by a path built into it (the face detector's cascade)
+  # comes from a package it depends on: shlibdeps cannot see such files. The
+  # directory of each such path is looked up, as the compiler may share the
+  # string's tail with another.
+  local path owners
+  while read -r path; do
+    owners=$(dpkg -S "$(dirname "$path")" 2>/dev/null | cut -d: -f1 | tr -d ' ' | tr ',' ' ') ||
+      fail "no package holds $(dirname "$path"), which the tool opens"
+    grep -qwE "$(tr ' ' '|' <<<"$owners")" <<<"$depends" ||
+      fail "the tool opens $path (package $owners) but does not depend on it"
+  done < <(strings -a "$root/usr/bin/pictopak" | grep -oE '/usr/share/[A-Za-z0-9_.+-]+(/[A-Za-z0-9_.+-]+)+' || true)
   depends=$(dpkg-deb -f "$WORK/libpictopak-dev_${version}_$arch.deb" Depends)
   [[ $depends == *"libpictopak1 (= $version)"* ]] || fail "libpictopak-dev Depends: $depends"
   depends=$(dpkg-deb -f "$WORK/python3-pictopak_${version}_all.deb" Depends)
