@@ -33,3 +33,5 @@ echo "==> debian packages"
 WORK="$PWD/build-ci/debian" SRC="$PWD" bash tests/packaging/packaging.sh debian
 echo "==> fuzzing"
 bash fuzz/run-fuzzers.sh build-ci/fuzz 60
+echo "==> browser tests"
+bash scripts/test-web.sh build-ci/gcc
