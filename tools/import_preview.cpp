@@ -31,6 +31,12 @@ imaging::FaceBits FaceOf(const std::string& name, const FramedImage& framed,
   return bits;
 }
 
+bool Fits(const FramedImage& framed, const imaging::FaceOptions& options) {
+  imaging::Square square;
+  return imaging::ChooseSquare(framed.image.width, framed.image.height, options.framing, square) !=
+         imaging::Status::SquareTooLarge;
+}
+
 // The level that Otsu's method picks for the face as the options give it.
 int ChosenThreshold(const FramedImage& framed, const imaging::FaceOptions& options) {
   imaging::GreyFace grey{};
@@ -92,7 +98,11 @@ std::string PreviewSheet(const std::string& name, std::string_view bytes,
   imaging::FaceOptions base = options.face;
   base.framing = framed.framing;
   std::vector<SheetEntry> entries;
-  for (const Variant& variant : Variants(framed, base)) {
+  const std::vector<Variant> variants = Variants(framed, base);
+  for (const Variant& variant : variants) {
+    // A long strip cannot be padded to a square: the sheet then goes
+    // without its --fit face, unless the options as given ask for one.
+    if (&variant != &variants.front() && !Fits(framed, variant.options)) continue;
     entries.push_back({variant.label, FaceOfBits(FaceOf(name, framed, variant.options))});
   }
   const GreyImage sheet = DrawContactSheet(entries, Columns, Scale);

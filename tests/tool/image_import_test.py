@@ -317,6 +317,22 @@ class Netpbm(unittest.TestCase):
             with self.subTest(kind=kind):
                 self.assertEqual(run("import", "-", stdin=data), (0, expected, ""))
 
+    def test_a_long_strip_is_refused_its_padded_square_quickly(self):
+        # 8x100000: padded to a square, 100000x100000 pixels to resample.
+        strip = b"P4 8 100000\n" + bytes(100000)
+        start = time.monotonic()
+        self.assertEqual(run("import", "--fit", "-", stdin=strip),
+                         (1, "", "pictopak: standard input: the picture is too long and narrow "
+                                 "to pad to a square (over 16384 pixels a side); crop it first\n"))
+        self.assertLess(time.monotonic() - start, 5)
+        self.assertEqual(run("import", "--fit", "--crop", "8x800+0+0", "-", stdin=strip)[0], 0)
+        # The contact sheet leaves out its --fit face rather than failing.
+        with tempfile.TemporaryDirectory() as tmp:
+            sheet = os.path.join(tmp, "sheet.png")
+            self.assertEqual(run("import", "--preview", "-", "-o", sheet, stdin=strip),
+                             (0, "", ""))
+            self.assertEqual(read_grey_png(sheet)[0], 8 + 4 * (146 + 8))
+
 
 if __name__ == "__main__":
     TOOL = os.path.abspath(sys.argv.pop(1))
