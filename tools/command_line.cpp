@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 
 #include "header_field.hpp"
@@ -194,6 +195,32 @@ CLI::Validator WholeNumberIn(int min, int max) {
                ", not \"" + given + "\"";
       },
       "N");
+}
+
+CLI::Validator NumberIn(double min, double max) {
+  const auto text = [](double value) {
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  return CLI::Validator(
+      [min, max, text](const std::string& given) {
+        const bool plain =
+            std::any_of(given.begin(), given.end(),
+                        [](unsigned char c) { return std::isdigit(c); }) &&
+            std::all_of(given.begin(), given.end(),
+                        [](unsigned char c) { return std::isdigit(c) || c == '.'; }) &&
+            std::count(given.begin(), given.end(), '.') <= 1;
+        double number = 0;
+        if (plain &&
+            std::from_chars(given.data(), given.data() + given.size(), number).ptr ==
+                given.data() + given.size() &&
+            number >= min && number <= max) {
+          return std::string();
+        }
+        return "must be a number from " + text(min) + " to " + text(max) + ", not \"" + given +
+               "\"";
+      },
+      "X");
 }
 
 CLI::Option* AddWholeNumber(CLI::App& command, const std::string& name, int& value, int min,

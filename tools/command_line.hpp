@@ -66,6 +66,10 @@ FormChoice FormChoiceNamed(const std::string& from);
 // Accepts a whole number from `min` to `max` written in decimal digits.
 CLI::Validator WholeNumberIn(int min, int max);
 
+// Accepts a number from `min` to `max` written as decimal digits with at
+// most one point: no sign, exponent, "nan" or "inf" (NaN passes any range).
+CLI::Validator NumberIn(double min, double max);
+
 // An option that takes a whole number from `min` to `max`, written in
 // decimal digits.
 CLI::Option* AddWholeNumber(CLI::App& command, const std::string& name, int& value, int min,

@@ -362,6 +362,15 @@ CASES = [
      "^pictopak: export: --transparent needs png or svg; pbm has no transparency"),
     (["encode", "--header", "A Name"], CLEAR_TEXT, 2, b"", '--header must be a field name .*"A Name"'),
     (["encode", "--header", "A:B"], CLEAR_TEXT, 2, b"", "--header must be a field name"),
+    (["encode", "--header", ""], CLEAR_TEXT, 2, b"", '--header must be a field name .*""'),
+    # Numbers that are no numbers: NaN slips past a range check.
+    (["import", "--gamma", "nan", "DIR/file"], "", 2, b"",
+     '^pictopak: import: --gamma must be a number from 0.05 to 20, not "nan"'),
+    (["import", "--gamma", "inf", "DIR/file"], "", 2, b"", '--gamma must be a number .*"inf"'),
+    (["import", "--gamma", "0x1p1", "DIR/file"], "", 2, b"", '--gamma must be a number'),
+    (["import", "--sharpen", "NaN", "DIR/file"], "", 2, b"",
+     '^pictopak: import: --sharpen must be a number from 0 to 5, not "NaN"'),
+    (["import", "--sharpen", "-0.1", "DIR/file"], "", 2, b"", '--sharpen must be a number'),
     # Several files need names for their outputs.
     (["encode", "DIR/a", "DIR/b"], "", 2, b"", "^pictopak: encode: several input files need "
                                                "-o DIR or --suffix SUFFIX"),

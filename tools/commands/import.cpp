@@ -102,12 +102,12 @@ void AddImportCommand(CLI::App& app) {
   command
       ->add_option("--gamma", face.tone.gamma,
                    "Above 1 lightens the mid tones, below 1 darkens them (default 1)")
-      ->check(CLI::Range(0.05, 20.0))
+      ->check(NumberIn(0.05, 20.0))
       ->option_text("G");
   command
       ->add_option("--sharpen", face.tone.sharpen,
                    "Unsharp mask before the threshold, 0 off, about 1 strong (default 0.5)")
-      ->check(CLI::Range(0.0, 5.0))
+      ->check(NumberIn(0.0, 5.0))
       ->option_text("AMOUNT");
   CLI::Option* threshold =
       command
