@@ -575,6 +575,12 @@ class Output(ToolCase):
         code, shown, _ = run_on_terminal("export", "--format", "svg", stdin_file=face)
         self.assertEqual(code, 0)
         self.assertIn(b"<svg", shown)
+        # The contact sheet of an import is a PNG too.
+        photo = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "face.png")
+        code, shown, err = run_on_terminal("import", "--preview", stdin_file=photo)
+        self.assertEqual((code, shown), (2, b""))
+        self.assertRegex(err, "^pictopak: import: not writing a PNG image to a terminal; name a "
+                              "file with -o FILE")
 
 
 class HeaderFields(ToolCase):

@@ -9,6 +9,7 @@
 #include "commands/commands.hpp"
 #include "images.hpp"
 #include "import_preview.hpp"
+#include "streams.hpp"
 
 namespace ppk::tool {
 
@@ -24,7 +25,11 @@ struct ImportCommandOptions {
 
 void Import(const ImportCommandOptions& options) {
   const std::string suffix = options.preview ? ".png" : options.packed ? ".packed" : ".txt";
-  RunJobs(PlanJobs(options.files, suffix), [&options](const Job& job) {
+  const std::vector<Job> jobs = PlanJobs(options.files, suffix);
+  if (options.preview) {
+    for (const Job& job : jobs) RefuseBinaryOnTerminal(job.output, "a PNG image");
+  }
+  RunJobs(jobs, [&options](const Job& job) {
     const Input input = ReadInput(job.input, ImageInputLimit, "32 MiB");
     if (options.preview) return PreviewSheet(input.name, input.bytes, options.image);
     const Face face = ImportImage(input.name, input.bytes, options.image);
