@@ -119,14 +119,18 @@ def grey_48(image: Image.Image, crop: Optional[Sequence[int]], gravity: str, fit
     x, y, side = choose_square(image.width, image.height, crop, gravity, fit)
     left, top = max(x, 0), max(y, 0)
     right, bottom = min(x + side, image.width), min(y + side, image.height)
-    square = Image.new("RGBA", (side, side), (0, 0, 0, 0))  # outside the picture: transparent
-    square.paste(image.crop((left, top, right, bottom)).convert("RGBA"), (left - x, top - y))
+    part = image.crop((left, top, right, bottom)).convert("RGBA")
     if side == SIDE:
         # Nothing to resample: each level is the tool's, to the last bit.
+        square = Image.new("RGBA", (side, side), (0, 0, 0, 0))  # outside the picture: transparent
+        square.paste(part, (left - x, top - y))
         return [_tool_grey(pixel) for pixel in square.getdata()]
-    white = Image.new("RGBA", square.size, (255, 255, 255, 255))
-    rgb = Image.alpha_composite(white, square).convert("RGB")
-    grey = rgb.convert("L", (77 / 256, 150 / 256, 29 / 256, 0))
+    # Only the picture's part is laid over white and made grey; the padding
+    # around it is white, level 255, so a padded square costs a byte a pixel.
+    white = Image.new("RGBA", part.size, (255, 255, 255, 255))
+    rgb = Image.alpha_composite(white, part).convert("RGB")
+    grey = Image.new("L", (side, side), 255)
+    grey.paste(rgb.convert("L", (77 / 256, 150 / 256, 29 / 256, 0)), (left - x, top - y))
     return list(grey.resize((SIDE, SIDE), BICUBIC).getdata())
 
 

@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -169,3 +170,19 @@ def test_a_long_strip_is_not_padded_to_a_huge_square():
         Face.from_image(strip, fit=True)
     assert Face.from_image(strip, threshold=128).count() == 48 * 48
     assert Face.from_image(strip, fit=True, crop=(0, 0, 1, 100), threshold=128).count() > 0
+
+
+def test_padding_a_wide_picture_costs_a_grey_square_not_four_rgba_ones():
+    # 8000x500 padded to 8000x8000: the white square in grey is 61 MiB; built
+    # in RGBA and composited, it took over 1 GiB.
+    script = (
+        "import resource\n"
+        "from PIL import Image\n"
+        "from pictopak import Face\n"
+        "Face.from_image(Image.new('L', (8000, 500), 0), fit=True)\n"
+        "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)\n"
+    )
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert int(done.stdout) < 400  # MiB, the interpreter and Pillow included
