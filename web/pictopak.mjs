@@ -224,6 +224,7 @@ export const PictureStatus = Object.freeze({
   BadGamma: 4,
   BadSharpen: 5,
   BadThreshold: 6,
+  SquareTooLarge: 7,
 });
 
 const pictureMessages = [
@@ -234,6 +235,7 @@ const pictureMessages = [
   'The gamma must be a number above 0.',
   'The sharpening must be a number of 0 or more.',
   'The threshold must be 0 to 255, and not given with dithering.',
+  'The framing square is over 16384 pixels a side; frame a smaller part of the picture.',
 ];
 
 /** A one-line message for a PictureStatus. */
