@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "commands/commands.hpp"
+#include "help_formatter.hpp"
 #include "pictopak.hpp"
 #include "report.hpp"
 #include "streams.hpp"
@@ -21,6 +23,8 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pictopak ") + PICTOPAK_VERSION_STRING,
                        "Print the version and exit");
   app.require_subcommand(1);
+  // Set before the commands are added: each takes its parent's formatter.
+  app.formatter(std::make_shared<HelpFormatter>());
   AddEncodeCommand(app);
   AddDecodeCommand(app);
   AddShowCommand(app);

@@ -724,10 +724,18 @@ class ShowStyles(ToolCase):
 
 class HelpAndVersion(ToolCase):
     def test_help_on_every_command(self):
-        for command in ["", "encode", "decode", "show", "import", "export"]:
+        for command in ["", "encode", "decode", "show", "import", "export", "gallery"]:
             with self.subTest(command=command):
                 out = self.ok(*command.split(), "--help").decode()
                 self.assertIn("Usage: pictopak " + (command + " " if command else ""), out)
+                # The parser's bookkeeping stays out of what a person reads.
+                self.assertNotIn("Excludes:", out)
+                self.assertNotRegex(out, r"\{(true|false)\}")
+
+    def test_options_that_exclude_each_other_still_clash(self):
+        code, _, err = run("show", "-q", "-v", stdin=CLEAR_TEXT)
+        self.assertEqual(code, 2)
+        self.assertIn("--quiet", err)
 
     def test_version_comes_from_the_header(self):
         with open(HEADER) as f:
