@@ -310,6 +310,59 @@ TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
   }
 }
 
+// unpictopak hands the picture from stage to stage as words of bits: the
+// text, the grid and what is left of the number must still be those of the
+// three stages in turn, for texts the encoder wrote, foreign texts and
+// texts too long for the number, which leave the buffer and the grid alone.
+TEST_F(Equivalence, UnpackGivesTheSameTextGridAndRest) {
+  for (int trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string text;
+    if (Chance(0.5)) {
+      SetGrid();
+      SetStack(0, false);
+      text = Buffer("", 800);
+      CompAll(text.data());
+      text = text.c_str();
+    } else {
+      text = RandomPackedText(Chance(0.2) ? 700 + Below(8) : Below(700));
+    }
+    SetNumber(Below(577));
+    SetGrid();
+    std::string buf = Buffer(text, 1100), expected = Buffer(text, 1100);
+    const std::int32_t status = unpictopak(buf.data());
+    ASSERT_EQ(status, ref::Unpack(expected.data()));
+    EXPECT_EQ(buf, expected);
+    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+    // After an overflow the number is left open.
+    if (status == StatusOk) ExpectSameNumber();
+  }
+}
+
+// The transform's inverse on words of bits against UnGenFace on the grid.
+TEST_F(Equivalence, UnGenFaceRowsGivesTheSamePicture) {
+  for (int trial = 0; trial < 1000; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    if (trial % 5 == 4) {
+      const int first = Below(48), rows = 1 + Below(48 - first);
+      std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
+    }
+    core::FaceRows rows{};
+    for (int p = 0; p < core::FaceCells; ++p) {
+      rows[static_cast<std::size_t>(p / 48)] |=
+          static_cast<std::uint64_t>(core::FaceGrid[static_cast<std::size_t>(p)]) << (p % 48);
+    }
+    core::UnGenFaceRows(rows);
+    UnGenFace();
+    for (int p = 0; p < core::FaceCells; ++p) {
+      ASSERT_EQ((rows[static_cast<std::size_t>(p / 48)] >> (p % 48)) & 1,
+                core::FaceGrid[static_cast<std::size_t>(p)])
+          << "pixel " << p;
+    }
+  }
+}
+
 TEST_F(Equivalence, PredictionGivesTheSamePicture) {
   for (int trial = 0; trial < 2000; ++trial) {
     SCOPED_TRACE(trial);

@@ -1,6 +1,7 @@
 #include "api/entry_points.hpp"
 
 #include "blocks/face_coder.hpp"
+#include "core/face_grid.hpp"
 #include "core/failure.hpp"
 #include "facetext/face_text.hpp"
 #include "pictopak.h"
@@ -29,11 +30,16 @@ std::int32_t Pack(char* buf) noexcept {
   });
 }
 
+// UnCompAll, UnGenFace and WriteFace, with the picture handed from each to
+// the next as words of bits rather than through FaceGrid's cells, which are
+// written once, with the final picture, as the three stages leave them.
 std::int32_t Unpack(char* buf) noexcept {
   return TopLevelCall([buf] {
-    core::UnCompAll(buf);
-    core::UnGenFace();
-    core::WriteFace(buf);
+    core::FaceRows rows;
+    core::UnCompAllRows(buf, rows);
+    core::UnGenFaceRows(rows);
+    core::StoreFaceRows(rows);
+    core::WriteFaceRows(rows, buf);
   });
 }
 

@@ -1,7 +1,8 @@
 #include "blocks/face_coder.hpp"
 
-#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "blocks/block_coder.hpp"
@@ -17,24 +18,59 @@ namespace {
 // Top-left cells of the nine blocks, row by row.
 constexpr std::array<int, FaceBlocks> BlockOrigins{0, 16, 32, 768, 784, 800, 1536, 1552, 1568};
 
-// Sets the four pixels of every cell from its pattern, cells in the order of
-// UnCompressFaceCells. Every pixel of the grid lies in one cell.
-void SetFaceCells(const std::array<std::uint8_t, FaceCellCount>& cells) noexcept {
-  // The two pixels of a pattern's top row, and those of its bottom row.
-  constexpr std::array<std::array<std::uint8_t, 4>, GreyPatterns> PatternPixels = [] {
-    std::array<std::array<std::uint8_t, 4>, GreyPatterns> pixels{};
-    for (std::size_t p = 0; p < GreyPatterns; ++p) {
-      for (std::size_t bit = 0; bit < 4; ++bit) pixels[p][bit] = (p >> bit) & 1;
+// The pixels of eight cells, cells z to z + 7 of a block in Z order with z
+// a multiple of eight: a run of 4x2 cells, 8 pixels wide and 4 high. Row i
+// of the run goes into byte i of the result, the left pixel in its bit 0.
+// Plain form: the pixel in row 2 cy + r, column 2 cx + c of the run is bit
+// 2 r + c of the pattern of cell (cx, cy), which is the run's cell j with cx
+// = (j & 1) | (j >> 2 & 1) << 1, cy = j >> 1 & 1.
+// On little-endian hosts, from one load: byte j of the eight is cell j; a
+// pixel row is then two bits (a pattern row) of each of the four cells of a
+// cell row, in bytes 0, 1, 4 and 5 of the load (or 2, 3, 6 and 7), which one
+// multiplication gathers into the top byte: each pair of bits there comes
+// from one term, and the other terms fall on distinct bits below it or
+// above the word, so nothing carries.
+std::uint32_t RunPixels(const std::uint8_t* run) noexcept {
+  std::uint32_t pixels = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t cells = 0;
+    std::memcpy(&cells, run, 8);
+    constexpr std::uint64_t Pairs = 0x0000030300000303u;
+    constexpr std::uint64_t Gather = (1ull << 56) | (1ull << 50) | (1ull << 28) | (1ull << 22);
+    for (int row = 0; row < 4; ++row) {
+      // Rows 0 and 1 are the top and bottom bits of cell row 0, rows 2
+      // and 3 of cell row 1, two bytes further.
+      const int shift = 2 * (row & 1) + 16 * (row >> 1);
+      pixels |= static_cast<std::uint32_t>((((cells >> shift) & Pairs) * Gather) >> 56)
+                << (8 * row);
     }
-    return pixels;
-  }();
+  } else {
+    for (int j = 0; j < 8; ++j) {
+      const int cx = (j & 1) | ((j >> 2) & 1) << 1, cy = (j >> 1) & 1;
+      for (int r = 0; r < 2; ++r) {
+        const std::uint32_t pair = (run[j] >> (2 * r)) & 3;
+        pixels |= pair << (8 * (2 * cy + r) + 2 * cx);
+      }
+    }
+  }
+  return pixels;
+}
+
+// The picture from the patterns of its cells, cells in the order of
+// UnCompressFaceCells. Every pixel of the picture lies in one cell.
+void RowsFromCells(const std::array<std::uint8_t, FaceCellCount>& cells, FaceRows& rows) noexcept {
+  rows.fill(0);
   for (int b = 0; b < FaceBlocks; ++b) {
-    std::uint8_t* block = FaceGrid.data() + BlockOrigins[static_cast<std::size_t>(b)];
-    for (int z = 0; z < FaceBlockCells; ++z) {
-      const auto& pixels = PatternPixels[cells[static_cast<std::size_t>(b * FaceBlockCells + z)]];
-      std::uint8_t* cell = block + ZOrderCellOffsets[static_cast<std::size_t>(z)];
-      std::memcpy(cell, pixels.data(), 2);
-      std::memcpy(cell + GridStride, pixels.data() + 2, 2);
+    const int top = BlockSide * (b / 3), left = BlockSide * (b % 3);
+    for (int k = 0; k < FaceBlockCells / 8; ++k) {
+      // Run k starts at cell column 4 (k >> 1 & 1), cell row 2 ((k & 1) |
+      // (k >> 2) << 1): bits 3 to 5 of z are bits 0 and 1 of cy, cx.
+      const int cx = 4 * ((k >> 1) & 1), cy = 2 * ((k & 1) | (k >> 2) << 1);
+      const std::uint32_t pixels = RunPixels(cells.data() + b * FaceBlockCells + 8 * k);
+      for (int r = 0; r < 4; ++r) {
+        rows[static_cast<std::size_t>(top + 2 * cy + r)] |=
+            static_cast<std::uint64_t>((pixels >> (8 * r)) & 255) << (left + 2 * cx);
+      }
     }
   }
 }
@@ -50,16 +86,23 @@ void CompAll(char* buf) noexcept {
 }
 
 // UnCompress on the nine blocks, each symbol from a window onto the number
-// rather than one BigPop at a time, as one run of cells. FaceGrid is
-// written only once the text has been read: a text too long for the number
-// leaves it as it was. Every pixel is written, so the grid needs no
-// clearing before.
-void UnCompAll(const char* buf) noexcept {
-  DecodeText(buf, [](SymbolWindow& window) {
+// rather than one BigPop at a time, as one run of cells; then the cells'
+// pixels, as words.
+void UnCompAllRows(const char* buf, FaceRows& rows) noexcept {
+  DecodeText(buf, [&rows](SymbolWindow& window) {
     std::array<std::uint8_t, FaceCellCount> cells{};
     UnCompressFaceCells(window, cells);
-    SetFaceCells(cells);
+    RowsFromCells(cells, rows);
   });
+}
+
+// FaceGrid is written only once the text has been read: a text too long
+// for the number leaves it as it was. Every pixel is written, so the grid
+// needs no clearing before.
+void UnCompAll(const char* buf) noexcept {
+  FaceRows rows;
+  UnCompAllRows(buf, rows);
+  StoreFaceRows(rows);
 }
 
 }  // namespace ppk::core

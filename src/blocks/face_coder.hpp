@@ -1,6 +1,8 @@
 // Coding of the whole transformed picture as nine 16x16 blocks.
 #pragma once
 
+#include "core/face_grid.hpp"
+
 namespace ppk::core {
 
 inline constexpr int BlockSide = 16;
@@ -10,5 +12,7 @@ inline constexpr int FaceBlocks = 9;
 void CompAll(char* buf) noexcept;
 // Reads packed text, clears FaceGrid and decodes the transformed picture.
 void UnCompAll(const char* buf) noexcept;
+// The same decoding into rows, leaving FaceGrid alone.
+void UnCompAllRows(const char* buf, FaceRows& rows) noexcept;
 
 }  // namespace ppk::core

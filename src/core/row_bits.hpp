@@ -7,6 +7,7 @@
 // and one multiplication gathers the eight top bits into one byte.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,29 @@ std::uint64_t RowBits(const std::uint8_t* cells) noexcept {
     bits |= eight << (8 * w);
   }
   return bits;
+}
+
+// Byte j of entry b is bit j of b: eight cells from eight bits, the same in
+// memory on every byte order.
+inline constexpr std::array<std::array<std::uint8_t, 8>, 256> BitCells = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> cells{};
+  for (int b = 0; b < 256; ++b) {
+    for (int j = 0; j < 8; ++j) {
+      cells[static_cast<std::size_t>(b)][static_cast<std::size_t>(j)] =
+          static_cast<std::uint8_t>((b >> j) & 1);
+    }
+  }
+  return cells;
+}();
+
+// The other way: cells[i] = bit i of bits, 0 or 1, for i from 0 to 8 *
+// words - 1.
+template <int Words>
+void StoreRowBits(std::uint8_t* cells, std::uint64_t bits) noexcept {
+  static_assert(Words >= 1 && Words <= 8);
+  for (int w = 0; w < Words; ++w) {
+    std::memcpy(cells + 8 * w, BitCells[(bits >> (8 * w)) & 255].data(), 8);
+  }
 }
 
 }  // namespace ppk::core

@@ -146,6 +146,8 @@ void ReadFace(char* buf) noexcept {
   }
 }
 
+namespace {
+
 // Plain form: for each row and each of its twelve digits, the four cells
 // from column 4i, the first in the digit's bit of value 8, pick a character
 // of HexAlphabet; "0x" before every four digits, "," after, "\n" after each
@@ -153,16 +155,27 @@ void ReadFace(char* buf) noexcept {
 // each byte of it, eight cells, gives its two digits from one table entry:
 // the same characters in the same places, written as the fixed frame of a
 // line and its digits put in.
+void WriteFaceLine(std::uint64_t cells, char* line) noexcept {
+  std::memcpy(line, LineFrame.data(), LineLength);
+  for (int b = 0; b < FaceSide / 8; ++b) {
+    // Bytes 0 and 1 of the row fill group 0's digits, 2 and 3 group 1's.
+    const int at = (b / 2) * GroupLength + 2 + (b % 2) * 2;
+    std::memcpy(line + at, DigitPairs[(cells >> (8 * b)) & 255].data(), 2);
+  }
+}
+
+}  // namespace
+
 void WriteFace(char* buf) noexcept {
   for (int y = 0; y < FaceSide; ++y) {
-    const std::uint64_t cells = RowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide);
-    char* line = buf + y * LineLength;
-    std::memcpy(line, LineFrame.data(), LineLength);
-    for (int b = 0; b < FaceSide / 8; ++b) {
-      // Bytes 0 and 1 of the row fill group 0's digits, 2 and 3 group 1's.
-      const int at = (b / 2) * GroupLength + 2 + (b % 2) * 2;
-      std::memcpy(line + at, DigitPairs[(cells >> (8 * b)) & 255].data(), 2);
-    }
+    WriteFaceLine(RowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide), buf + y * LineLength);
+  }
+  buf[FaceSide * LineLength] = '\0';
+}
+
+void WriteFaceRows(const FaceRows& rows, char* buf) noexcept {
+  for (int y = 0; y < FaceSide; ++y) {
+    WriteFaceLine(rows[static_cast<std::size_t>(y)], buf + y * LineLength);
   }
   buf[FaceSide * LineLength] = '\0';
 }

@@ -1,6 +1,8 @@
 // The hexadecimal text form of the picture.
 #pragma once
 
+#include "core/face_grid.hpp"
+
 namespace ppk::core {
 
 inline constexpr int FaceDigits = 576;
@@ -11,5 +13,7 @@ inline constexpr int FaceTextLength = 1056;  // without the NUL
 void ReadFace(char* buf) noexcept;
 // Writes FaceGrid as the canonical text: 1056 characters and a NUL.
 void WriteFace(char* buf) noexcept;
+// The same text from a picture held as words of bits.
+void WriteFaceRows(const FaceRows& rows, char* buf) noexcept;
 
 }  // namespace ppk::core

@@ -361,19 +361,6 @@ constexpr std::array<std::uint16_t, 1024> PairSteps = [] {
   return steps;
 }();
 
-// Byte j of entry b is bit j of b: eight cells from eight bits, the same in
-// memory on every byte order.
-constexpr std::array<std::array<std::uint8_t, 8>, 256> BitCells = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> cells{};
-  for (int b = 0; b < 256; ++b) {
-    for (int j = 0; j < 8; ++j) {
-      cells[static_cast<std::size_t>(b)][static_cast<std::size_t>(j)] =
-          static_cast<std::uint8_t>((b >> j) & 1);
-    }
-  }
-  return cells;
-}();
-
 // XORs bit x of bits into cell x of the row, eight cells at a time.
 void XorRowBits(std::uint8_t* row, std::uint64_t bits) noexcept {
   for (int j = 0; j < FaceSide / 8; ++j) {
@@ -382,13 +369,6 @@ void XorRowBits(std::uint8_t* row, std::uint64_t bits) noexcept {
     std::memcpy(&flips, BitCells[(bits >> (8 * j)) & 255].data(), 8);
     cells ^= flips;
     std::memcpy(row + 8 * j, &cells, 8);
-  }
-}
-
-// Sets cell x of the row to bit x of bits.
-void StoreRowBits(std::uint8_t* row, std::uint64_t bits) noexcept {
-  for (int j = 0; j < FaceSide / 8; ++j) {
-    std::memcpy(row + 8 * j, BitCells[(bits >> (8 * j)) & 255].data(), 8);
   }
 }
 
@@ -501,22 +481,14 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
   }
 }
 
-// One row y >= 3 of UnGenFace. Its cells are restored from one word of
-// bits, so a row holding other bytes than 0 and 1 (which only a direct call
-// can hand over; any non-zero byte counts as set, and is kept but for its
-// bit 0) takes the pixel-by-pixel form. Returns the row's word of bits.
-std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
-  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  const std::uint64_t any = RowUnion(out);
+// One row y >= 3 of UnGenFace on words of bits: cells is the transformed
+// row, of 0 and 1; returns the restored row. Pixel 0 first, as it completes
+// the row above's word with its column 48.
+std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
+                                  std::uint64_t& above1) noexcept {
   // A clear row under two clear rows: pixel by pixel every context is 0, so
   // every prediction is 0 and every restored cell stays 0.
-  if ((above2 | above1 | any) == 0) return 0;
-  if ((any & 0xFEFEFEFEFEFEFEFEu) != 0) {
-    UntransformRow<3>(y, above2, above1);
-    return RowBits<FaceSide / 8>(out);
-  }
-  const std::uint64_t cells = RowBits<FaceSide / 8>(out);
-  // Pixel 0 first: it completes the row above's word with its column 48.
+  if ((above2 | above1 | cells) == 0) return 0;
   std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<3>(0, above2, above1))) & 1;
   above1 |= restored << (FaceSide + 2);
   const std::uint64_t low = Interleave(above2, above1);
@@ -528,7 +500,38 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
   UntransformPairs(low, high, cells, chain, restored);
   left = static_cast<int>(chain >> 2);
   UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
-  StoreRowBits(out, restored);
+  return restored;
+}
+
+// Rows 1 and 2 the same way, one pixel at a time: the pixel-by-pixel form
+// of UntransformRow on bits, each step UntransformOne.
+template <int Row>
+std::uint64_t UntransformEdgeBits(std::uint64_t cells, std::uint64_t above2,
+                                  std::uint64_t& above1) noexcept {
+  if ((above2 | above1 | cells) == 0) return 0;
+  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<Row>(0, above2, above1))) & 1;
+  if constexpr (Row >= 2) above1 |= restored << (FaceSide + 2);
+  int left = 0;
+  for (int x = 1; x < FaceSide; ++x) {
+    UntransformOne(x, Guess<Row>(x, above2, above1), cells, left, restored);
+  }
+  return restored;
+}
+
+// One row y >= 3 of UnGenFace. Its cells are restored from one word of
+// bits, so a row holding other bytes than 0 and 1 (which only a direct call
+// can hand over; any non-zero byte counts as set, and is kept but for its
+// bit 0) takes the pixel-by-pixel form. Returns the row's word of bits.
+std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept {
+  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
+  const std::uint64_t any = RowUnion(out);
+  if ((above2 | above1 | any) == 0) return 0;
+  if ((any & 0xFEFEFEFEFEFEFEFEu) != 0) {
+    UntransformRow<3>(y, above2, above1);
+    return RowBits<FaceSide / 8>(out);
+  }
+  const std::uint64_t restored = UntransformMainBits(RowBits<FaceSide / 8>(out), above2, above1);
+  StoreRowBits<FaceSide / 8>(out, restored);
   return restored;
 }
 
@@ -592,5 +595,21 @@ void GenFace() noexcept {
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
+
+// Untransform on the words alone, row by row as there: row 0 never changes,
+// and each row's word as a row above is formed once the row is final and
+// completed with its column-48 bit by the next row.
+void UnGenFaceRows(FaceRows& rows) noexcept {
+  std::uint64_t above1 = 0;
+  rows[1] = UntransformEdgeBits<1>(rows[1], 0, above1);
+  above1 = (rows[1] & ~std::uint64_t{1}) << 2;
+  rows[2] = UntransformEdgeBits<2>(rows[2], 0, above1);
+  for (int y = 3; y < FaceSide; ++y) {
+    const std::uint64_t above2 = above1;
+    above1 = (rows[static_cast<std::size_t>(y - 1)] & ~std::uint64_t{1}) << 2;
+    rows[static_cast<std::size_t>(y)] =
+        UntransformMainBits(rows[static_cast<std::size_t>(y)], above2, above1);
+  }
+}
 
 }  // namespace ppk::core

@@ -16,5 +16,7 @@ extern std::array<std::uint8_t, FaceCells> SourceCopy;
 void ApplyPrediction(const std::uint8_t* source) noexcept;
 void GenFace() noexcept;
 void UnGenFace() noexcept;
+// UnGenFace of a picture held as words of bits, in place.
+void UnGenFaceRows(FaceRows& rows) noexcept;
 
 }  // namespace ppk::core
