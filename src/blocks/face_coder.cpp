@@ -15,9 +15,6 @@ namespace ppk::core {
 
 namespace {
 
-// Top-left cells of the nine blocks, row by row.
-constexpr std::array<int, FaceBlocks> BlockOrigins{0, 16, 32, 768, 784, 800, 1536, 1552, 1568};
-
 // The pixels of eight cells, cells z to z + 7 of a block in Z order with z
 // a multiple of eight: a run of 4x2 cells, 8 pixels wide and 4 high. Row i
 // of the run goes into byte i of the result, the left pixel in its bit 0.
@@ -60,6 +57,7 @@ std::uint32_t RunPixels(const std::uint8_t* run) noexcept {
 // UnCompressFaceCells. Every pixel of the picture lies in one cell.
 void RowsFromCells(const std::array<std::uint8_t, FaceCellCount>& cells, FaceRows& rows) noexcept {
   rows.fill(0);
+  // The blocks row by row, three to a row.
   for (int b = 0; b < FaceBlocks; ++b) {
     const int top = BlockSide * (b / 3), left = BlockSide * (b % 3);
     for (int k = 0; k < FaceBlockCells / 8; ++k) {
