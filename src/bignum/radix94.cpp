@@ -11,7 +11,9 @@
 #include "bignum/radix94.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
@@ -45,6 +47,44 @@ constexpr WideDivisor PairDivisor{static_cast<Wide>(PowersOf94[GroupDigits]) *
 
 }  // namespace
 
+namespace {
+
+// Whether the nine bytes from p are all digits, and if so their value as a
+// group, the first most significant: what nine steps of group = group * 94 +
+// digit give. On little-endian hosts eight of them come from one load, byte
+// i of the load being p[i], tested and combined side by side:
+// - a byte b below 128 is a digit when b + 95 reaches 128 (b >= 33) and b +
+//   1 does not (b <= 126); neither sum carries out of its byte;
+// - the digits' values d, then in each 16-bit lane d_even * 94 + d_odd, in
+//   each 32-bit lane the same by 94^2, and last by 94^4: no lane's value
+//   reaches its width (94^8 < 2^64), so no step carries between lanes.
+bool NineDigits(const char* p, std::uint64_t& group) noexcept {
+  std::uint64_t value = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, 8);
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Tops = 0x8080808080808080u;
+    const std::uint64_t low = bytes + 95 * Ones, high = bytes + Ones;
+    if ((bytes & Tops) != 0 || (low & ~high & Tops) != Tops) return false;
+    std::uint64_t d = bytes - unsigned{FirstPrintable} * Ones;
+    d = (d & 0x00FF00FF00FF00FFu) * PrintRadix + ((d >> 8) & 0x00FF00FF00FF00FFu);
+    d = (d & 0x0000FFFF0000FFFFu) * PowersOf94[2] + ((d >> 16) & 0x0000FFFF0000FFFFu);
+    value = (d & 0xFFFFFFFFu) * PowersOf94[4] + (d >> 32);
+  } else {
+    for (int i = 0; i < 8; ++i) {
+      const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{FirstPrintable};
+      if (digit > unsigned{LastPrintable - FirstPrintable}) return false;
+      value = value * PrintRadix + digit;
+    }
+  }
+  const unsigned last = static_cast<unsigned char>(p[8]) - unsigned{FirstPrintable};
+  if (last > unsigned{LastPrintable - FirstPrintable}) return false;
+  group = value * PrintRadix + last;
+  return true;
+}
+
+}  // namespace
+
 // Digit by digit the number becomes N * 94 + digit, which overflows exactly
 // when the value reaches 256^576. Nine digits at once make the same value,
 // N * 94^9 + (the nine digits as one number), with one pass over the limbs
@@ -54,9 +94,17 @@ constexpr WideDivisor PairDivisor{static_cast<Wide>(PowersOf94[GroupDigits]) *
 // digit form stops within the group does not matter, since what the number
 // holds after a failure is left open.
 bool ReadRadix94(Limbs& n, const char* buf) noexcept {
+  const char* const end = buf + std::strlen(buf);
   std::uint64_t group = 0;
   int digits = 0;
-  for (const char* p = buf; *p != '\0'; ++p) {
+  for (const char* p = buf; p != end; ++p) {
+    // A whole group at once where the next nine bytes are all digits.
+    std::uint64_t nine = 0;
+    while (digits == 0 && end - p >= GroupDigits && NineDigits(p, nine)) {
+      if (!MulAdd(n, PowersOf94[GroupDigits], nine)) return false;
+      p += GroupDigits;
+    }
+    if (p == end) break;
     // One unsigned test for "33 to 126": every other byte, 128 to 255
     // included, falls outside once 33 is taken off.
     const unsigned digit = static_cast<unsigned char>(*p) - unsigned{FirstPrintable};
