@@ -133,10 +133,14 @@ inline constexpr int FaceSteps = 2 * Levels;
 // An outcome of a step, one of three in a word: the next step and cell
 // within the block (step * 64 + z mod 64), the cells to go on by, and the
 // group of the next pop.
+// The group sits at bit 10, so that the field masked is the group's byte
+// offset in FaceDigitColumns, whose entries are 1024 bytes.
 inline constexpr int OutcomeBits = 21;
 inline constexpr int PositionBits = 9;
+inline constexpr int GroupShift = 10;
+inline constexpr int OffsetShift = 13;
 inline constexpr int OffsetBits = 7;
-inline constexpr int GroupShift = PositionBits + OffsetBits;
+static_assert(OffsetShift + OffsetBits <= OutcomeBits);
 
 // What a pop of each digit needs, per group, an array per field: the range
 // then feeds the multiplication straight from its load. Every range is at
@@ -162,6 +166,7 @@ constexpr DigitColumns MakeDigitColumns(int group) {
   return columns;
 }
 
+static_assert(sizeof(DigitColumns) == 1 << GroupShift);
 inline constexpr std::array<DigitColumns, DecodeGroups> FaceDigitColumns{
     MakeDigitColumns(0), MakeDigitColumns(1), MakeDigitColumns(2), MakeDigitColumns(3),
     MakeDigitColumns(PatternGroup)};
@@ -182,7 +187,7 @@ inline constexpr std::array<int, FaceBlockCells> NextLevel = [] {
 constexpr std::uint64_t StepOutcome(int step, int z, int offset) {
   const int group = step >= PatternStep ? PatternGroup : step;
   return static_cast<std::uint64_t>(step * FaceBlockCells + z % FaceBlockCells) |
-         static_cast<std::uint64_t>(offset) << PositionBits |
+         static_cast<std::uint64_t>(offset) << OffsetShift |
          static_cast<std::uint64_t>(group) << GroupShift;
 }
 
@@ -222,15 +227,15 @@ void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>
   constexpr std::uint64_t OffsetMask = (1u << OffsetBits) - 1;
   std::uint64_t position = 0;  // kind of level 0, cell 0
   const DigitColumns* column = FaceDigitColumns.data();
-  int z = 0;
+  std::uint64_t z = 0;
   while (z < FaceCellCount) {
     const std::uint64_t outcomes = StepOutcomes[position];
     const std::size_t digit = window.Digit();
     window.Take(column->range[digit], column->excess[digit]);
-    cells[static_cast<std::size_t>(z)] = column->pattern[digit];
+    cells[z] = column->pattern[digit];
     const std::uint64_t outcome = outcomes >> column->choice[digit];
     position = outcome & PositionMask;
-    z += static_cast<int>((outcome >> PositionBits) & OffsetMask);
+    z += (outcome >> OffsetShift) & OffsetMask;
     column = FaceDigitColumns.data() + ((outcome >> GroupShift) & 7);
   }
   shared = window;

@@ -489,10 +489,15 @@ std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
   // A clear row under two clear rows: pixel by pixel every context is 0, so
   // every prediction is 0 and every restored cell stays 0.
   if ((above2 | above1 | cells) == 0) return 0;
+  // The interleaved words come from the rows as they stand, and pixel 0
+  // adds its bit (column 48 of the row above, bit 50 of its word, bit 53 of
+  // the high interleaved word) afterwards: so they need not wait for it,
+  // which only the last pair reads.
+  std::uint64_t low = Interleave(above2, above1);
+  std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
   std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<3>(0, above2, above1))) & 1;
   above1 |= restored << (FaceSide + 2);
-  const std::uint64_t low = Interleave(above2, above1);
-  const std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  high |= restored << (2 * (FaceSide + 2 - 24) + 1);
   int left = 0;
   UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
   UntransformOne(2, Guess<3>(2, above2, above1), cells, left, restored);
