@@ -93,10 +93,8 @@ constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (bat
 // v + c + floor(v / r) * (256 - r): one product after the quotient's, with
 // no mask and no merge. A record outside that bound is left to BigPush.
 struct PushStep {
-  const SmallDivisor* divisor;
-  std::uint64_t r;
-  std::uint64_t offset;
-  std::uint64_t gain;  // 256 - r
+  std::uint16_t r;
+  std::uint16_t offset;
 };
 
 // Up to eight symbols off the stack, top first, whose divisors multiply to
@@ -116,14 +114,16 @@ Group TakeGroup(int top) noexcept {
   g.size = 0;
   g.product = 1;
   const int size = top >= 7 ? 8 : top + 1;
+  const Probability* const* entry = SymbolStack.data() + top;
   for (; g.size < size; ++g.size) {
-    const Probability* symbol = SymbolStack[static_cast<std::size_t>(top - g.size)];
-    const std::uint64_t low = symbol->range & 0xFFu;
-    const std::uint64_t r = low == 0 ? 256 : low;
-    const std::uint64_t offset = symbol->offset;
+    const Probability& symbol = **entry--;
+    // The range's low 8 bits, 0 standing for 256.
+    const unsigned r = ((symbol.range + 255u) & 0xFFu) + 1;
+    const unsigned offset = symbol.offset;
     if (offset + r > 256) break;
     g.product *= r;
-    g.steps[static_cast<std::size_t>(g.size)] = {&SmallDivisors[r], r, offset, 256 - r};
+    g.steps[static_cast<std::size_t>(g.size)] = {static_cast<std::uint16_t>(r),
+                                                 static_cast<std::uint16_t>(offset)};
   }
   if (g.size == 8 && g.product == 0) {
     g.size = 7;
@@ -140,12 +140,14 @@ Group TakeGroup(int top) noexcept {
 bool DoubledFits(const Group& g) noexcept {
   if (g.size < 2) return false;
   const auto last = static_cast<std::size_t>(g.size - 1);
-  return g.steps[last - 1].r * g.steps[last].r <= std::uint64_t{1} << (63 - 8 * (g.size - 2));
+  return std::uint64_t{g.steps[last - 1].r} * g.steps[last].r <= std::uint64_t{1}
+                                                                     << (63 - 8 * (g.size - 2));
 }
 
 // The last push, on a value that may reach 2^64.
 std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
-  return v + step.offset + DivideSmall(v, *step.divisor) * step.gain;
+  const std::uint64_t q = DivideSmall(v, SmallDivisors[step.r]);
+  return v + step.offset + q * (256u - step.r);
 }
 
 // The group's pushes with the value carried doubled, w = 2v, through all but
@@ -157,11 +159,13 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
-    const std::uint64_t q = MulHigh(w, step.divisor->doubledMagic) >> step.divisor->doubledShift;
+    const SmallDivisor& d = SmallDivisors[step.r];
+    const std::uint64_t q = MulHigh(w, d.doubledMagic) >> d.doubledShift;
+    const std::uint64_t gain = 256u - step.r;
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved.
-    low = (w >> 1) + step.offset + q * step.gain;
-    w = w + 2 * step.offset + q * (2 * step.gain);
+    low = (w >> 1) + step.offset + q * gain;
+    w = w + 2u * step.offset + q * (2 * gain);
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
