@@ -9,6 +9,7 @@
 
 #include "face_pipeline.hpp"
 #include "image_decoder.hpp"
+#include "image_limits.hpp"
 #include "tool_error.hpp"
 
 namespace {
@@ -54,7 +55,8 @@ void MakeFaces(const ppk::tool::DecodedImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const ppk::tool::DecodedImage image = ppk::tool::DecodeImage("input", bytes);
+    const ppk::tool::DecodedImage image =
+        ppk::tool::DecodeImage("input", bytes, ppk::tool::DecodeSeconds);
     if (image.width < 1 || image.height < 1 || image.width > ppk::tool::WorkingSide ||
         image.height > ppk::tool::WorkingSide ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {

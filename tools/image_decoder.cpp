@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "decoder_costs.hpp"
 #include "image_limits.hpp"
@@ -163,10 +165,50 @@ Image Working(const std::string& name, std::string_view bytes) {
   return image;
 }
 
-std::vector<std::uint8_t> Pixels(const std::string& name, VipsImage* image) {
+// Stops a libvips computation that runs past its deadline. libvips calls
+// "eval" as the pixels are computed; setting the image's kill flag there
+// makes the computation fail at its next step, so a slow image costs at most
+// the deadline and the tool goes on with the next file.
+class DecodeWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit DecodeWatch(double seconds)
+      : deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(seconds))) {}
+
+  void Watch(VipsImage* image) {
+    vips_image_set_progress(image, TRUE);
+    g_signal_connect(image, "eval", G_CALLBACK(OnEval), this);
+  }
+
+  bool Expired() const { return expired_; }
+
+ private:
+  static void OnEval(VipsImage* image, VipsProgress*, gpointer self) {
+    auto* watch = static_cast<DecodeWatch*>(self);
+    if (Clock::now() > watch->deadline_) {
+      watch->expired_ = true;
+      vips_image_set_kill(image, TRUE);
+    }
+  }
+
+  Clock::time_point deadline_;
+  bool expired_ = false;
+};
+
+std::vector<std::uint8_t> Pixels(const std::string& name, VipsImage* image, DecodeWatch& watch,
+                                 double seconds) {
+  watch.Watch(image);
   std::size_t size = 0;
   void* memory = vips_image_write_to_memory(image, &size);
-  if (memory == nullptr) Unreadable(name, VipsError());
+  if (memory == nullptr) {
+    if (watch.Expired()) {
+      vips_error_clear();
+      throw ToolError(ExitFailure, TooSlowMessage(name, seconds));
+    }
+    Unreadable(name, VipsError());
+  }
   const auto* data = static_cast<const std::uint8_t*>(memory);
   std::vector<std::uint8_t> pixels(data, data + size);
   g_free(memory);
@@ -186,13 +228,21 @@ std::string SavePng(VipsImage* image) {
 
 }  // namespace
 
-DecodedImage DecodeImage(const std::string& name, std::string_view bytes) {
+std::string TooSlowMessage(const std::string& name, double seconds) {
+  std::ostringstream text;
+  text << name << ": image takes more than " << seconds << " s to decode";
+  return text.str();
+}
+
+DecodedImage DecodeImage(const std::string& name, std::string_view bytes, double seconds) {
+  // The netpbm reader is one pass over bytes already in memory.
   if (LooksLikeNetpbm(bytes)) {
     NetpbmImage image = ReadNetpbm(name, bytes);
     return DecodedImage{image.width, image.height, std::move(image.rgba), image.width,
                         image.height};
   }
   StartVips();
+  DecodeWatch watch(seconds);
   const Image header = OpenHeader(name, bytes);
   CheckCosts(name, bytes, header.get());
   // Orientations 5 to 8 swap the sides.
@@ -200,8 +250,8 @@ DecodedImage DecodeImage(const std::string& name, std::string_view bytes) {
   const int full_width = swapped ? header->Ysize : header->Xsize;
   const int full_height = swapped ? header->Xsize : header->Ysize;
   const Image working = Working(name, bytes);
-  DecodedImage decoded{working->Xsize, working->Ysize, Pixels(name, working.get()), full_width,
-                       full_height};
+  DecodedImage decoded{working->Xsize, working->Ysize, Pixels(name, working.get(), watch, seconds),
+                       full_width, full_height};
   return decoded;
 }
 

@@ -26,8 +26,12 @@ struct DecodedImage {
 // Decodes, turns upright by the EXIF orientation, converts to 8-bit sRGB
 // with alpha and shrinks to at most WorkingSide. Fails with a one-line
 // ToolError (ExitFailure) naming `name`: an unknown or refused format, a size
-// or cost over the limits, a decoder error.
-DecodedImage DecodeImage(const std::string& name, std::string_view bytes);
+// or cost over the limits, a decoder error, or decoding that runs past
+// `seconds` (then stopped, so that the tool can go on with the next file).
+DecodedImage DecodeImage(const std::string& name, std::string_view bytes, double seconds);
+
+// The one-line refusal of an image whose decoding ran past `seconds`.
+std::string TooSlowMessage(const std::string& name, double seconds);
 
 // 8-bit pixels, row-major, as a PNG: grey (1 channel), grey and alpha (2),
 // RGB (3) or RGBA (4).

@@ -14,7 +14,8 @@ inline constexpr long long MaxImagePixels = 64LL << 20;  // 64 megapixels
 // progressive JPEG's coefficients, an interlaced PNG, a GIF or HEIF canvas).
 inline constexpr long long MaxWholeImageBytes = 160LL << 20;
 inline constexpr int MaxJpegScans = 100;  // a progressive JPEG has about 10
-inline constexpr unsigned DecodeSeconds = 15;
+// How long decoding one image may take by default (--time-limit).
+inline constexpr double DecodeSeconds = 15;
 
 // The refusal, worded for the user, of an image of that size: zero or
 // negative sizes, over 64 megapixels. Nothing when the size is acceptable.

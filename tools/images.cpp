@@ -18,8 +18,10 @@ namespace {
 
 constexpr int Side = Face::Side;
 
-// A decoder that takes too long is stopped by the alarm: the message is
-// written from the signal handler, so it is made beforehand.
+// The last resort for a decoder that is stuck where libvips cannot stop it
+// (DecodeImage stops the rest at the time limit itself): an alarm at twice
+// the limit ends the process. The message is written from the signal
+// handler, so it is made beforehand.
 char deadline_message[512];
 std::size_t deadline_length = 0;
 
@@ -30,13 +32,12 @@ void OnDeadline(int) {
 
 class DecodeDeadline {
  public:
-  explicit DecodeDeadline(const std::string& name) {
-    const std::string message = "pictopak: " + name + ": image takes more than " +
-                                std::to_string(DecodeSeconds) + " s to decode\n";
+  DecodeDeadline(const std::string& name, double seconds) {
+    const std::string message = "pictopak: " + TooSlowMessage(name, seconds) + "\n";
     deadline_length = std::min(message.size(), sizeof deadline_message);
     std::memcpy(deadline_message, message.data(), deadline_length);
     signal(SIGALRM, OnDeadline);
-    alarm(DecodeSeconds);
+    alarm(static_cast<unsigned>(std::ceil(2 * seconds)));
   }
   ~DecodeDeadline() { alarm(0); }
   DecodeDeadline(const DecodeDeadline&) = delete;
@@ -90,8 +91,8 @@ FramedImage DecodeAndFrame(const std::string& name, std::string_view bytes,
                            const ImportOptions& options) {
   FramedImage framed;
   {
-    const DecodeDeadline deadline(name);
-    framed.image = DecodeImage(name, bytes);
+    const DecodeDeadline deadline(name, options.time_limit);
+    framed.image = DecodeImage(name, bytes, options.time_limit);
   }
   framed.framing = options.face.framing;
   if (framed.framing.crop) {

@@ -10,6 +10,7 @@
 
 #include "face_pipeline.hpp"
 #include "image_decoder.hpp"
+#include "image_limits.hpp"
 #include "pictopak.hpp"
 
 namespace ppk::tool {
@@ -21,6 +22,8 @@ struct ImportOptions {
   // Frame the square on the largest face found. Off with --no-detect and
   // whenever --crop, --gravity or --fit chooses the framing.
   bool detect = true;
+  // Decoding an image that takes longer is stopped, and the image refused.
+  double time_limit = DecodeSeconds;
 };
 
 // The tool's defaults on top of the pipeline's plain ones, chosen by eye on

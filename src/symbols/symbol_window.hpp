@@ -81,14 +81,26 @@ class SymbolWindow {
   explicit SymbolWindow(Limbs& n) noexcept
       : n_(&n), x_(n.count > 0 ? n.limb[0] : 0), high_(n.count > 1 ? n.count - 1 : 0) {}
 
+  // The lowest digit of the number, which a pop takes first; Take then
+  // completes the pop by the record found for it. Split so that a caller
+  // can look the digit up in tables of its own.
+  std::uint64_t Digit() noexcept {
+    if (pops_ == 8) Refill();
+    return x_ & 0xFF;
+  }
+  // N := floor(N / 256) * range + excess, excess being the digit less the
+  // record's offset.
+  void Take(std::uint64_t range, std::uint64_t excess) noexcept {
+    x_ = (x_ >> 8) * range + excess;
+    product_ *= range;
+    ++pops_;
+  }
+
   // The index within the group that BigPop would return, with the number
   // changed as BigPop changes it.
   int Pop(int group) noexcept {
-    if (pops_ == 8) Refill();
-    const DecodeEntry e = DecodeTables[static_cast<std::size_t>(group)][x_ & 0xFF];
-    x_ = (x_ >> 8) * e.range + e.excess;
-    product_ *= e.range;
-    ++pops_;
+    const DecodeEntry e = DecodeTables[static_cast<std::size_t>(group)][Digit()];
+    Take(e.range, e.excess);
     return e.index;
   }
 
@@ -103,12 +115,17 @@ class SymbolWindow {
 
   // N = R * H + x: the new x is the low limb, the new H the rest, written
   // over the old H one limb lower as the pass goes up. N never grows, so H
-  // keeps its length or loses its top limb.
+  // keeps its length or loses its top limb. The new x takes only H's lowest
+  // limb: it is formed first, so that the pops after it need not wait for
+  // the rest of the pass, which runs beside them.
   void Refill() noexcept {
     if (high_ > 0) {
       auto& limb = n_->limb;
-      const std::uint64_t carry = MulAddPassDown(limb.data(), high_, product_, x_);
-      x_ = limb[0];
+      std::uint64_t carry = 0;
+      const std::uint64_t low = MulWide(limb[1], product_, carry);
+      x_ = low + x_;
+      carry += x_ < low ? 1 : 0;
+      carry = MulAddPassDown(limb.data() + 1, high_ - 1, product_, carry);
       limb[static_cast<std::size_t>(high_)] = carry;
       if (carry == 0) --high_;
     }

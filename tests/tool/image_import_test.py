@@ -7,11 +7,13 @@ import os
 import random
 import re
 import resource
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from tool_test import read_png
 
@@ -82,6 +84,31 @@ class HostileImages(unittest.TestCase):
                 start = time.monotonic()
                 self.assertEqual(run("import", path), (1, "", "pictopak: %s: %s\n" % (path, message)))
                 self.assertLess(time.monotonic() - start, 2)
+
+    def test_a_slow_decode_is_stopped_and_the_next_file_done(self):
+        # 64 megapixels of grey that pass every size check: about a tenth of
+        # a second to decode here, far over the limit given.
+        side = 8000
+        rows = zlib.compress(bytes(side + 1) * side, 1)
+        chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data +
+                                    struct.pack(">I", zlib.crc32(kind + data)))
+        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0))
+               + chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+        with tempfile.TemporaryDirectory() as tmp:
+            slow = os.path.join(tmp, "slow.png")
+            with open(slow, "wb") as f:
+                f.write(png)
+            out_dir = os.path.join(tmp, "out")
+            os.mkdir(out_dir)
+            face = os.path.join(ROOT, "examples", "face.png")
+            code, out, err = run("import", "--time-limit", "0.01", slow, face, "-o", out_dir)
+            self.assertEqual((code, out), (1, ""))
+            self.assertEqual(err, "pictopak: %s: image takes more than 0.01 s to decode\n" % slow)
+            self.assertEqual(sorted(os.listdir(out_dir)), ["face.txt"])
+            # Within the default limit the same image imports.
+            code, out, err = run("import", "--no-detect", slow)
+            self.assertEqual(code, 0, err)
+            self.assertEqual(len(out.splitlines()), 48)
 
     def test_bomb_from_standard_input(self):
         with open(os.path.join(HOSTILE, "bomb-100000x100000.png"), "rb") as f:

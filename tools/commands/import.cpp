@@ -134,6 +134,12 @@ void AddImportCommand(CLI::App& app) {
       ->excludes(threshold);
   command->add_flag("--invert", face.tone.invert,
                     "Light parts become set pixels instead of dark ones");
+  command
+      ->add_option("--time-limit", options->image.time_limit,
+                   "Give up on an image whose decoding takes longer and go on with the next "
+                   "(default 15)")
+      ->check(NumberIn(0.01, 3600.0))
+      ->option_text("SECONDS");
   CLI::Option* packed =
       command->add_flag("--packed", options->packed, "Write packed text instead of face text");
   command

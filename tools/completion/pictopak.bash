@@ -44,7 +44,7 @@ _pictopak() {
     --gravity)
       COMPREPLY=($(compgen -W "centre north south east west northeast northwest southeast southwest" -- "$cur"))
       return ;;
-    --threshold | --header | --suffix | --columns | --crop | --gamma | --sharpen) return ;;
+    --threshold | --header | --suffix | --columns | --crop | --gamma | --sharpen | --time-limit) return ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
@@ -58,7 +58,7 @@ _pictopak() {
     encode) options="$common $files --header" ;;
     decode) options="$common $files" ;;
     show) options="$common --output --from --ascii --unicode --invert --color" ;;
-    import) options="$common $files --crop --gravity --fit --no-detect --normalize --no-normalize --gamma --sharpen --threshold --dither --invert --packed --preview" ;;
+    import) options="$common $files --crop --gravity --fit --no-detect --normalize --no-normalize --gamma --sharpen --threshold --dither --invert --time-limit --packed --preview" ;;
     export) options="$common $files --from --scale --format --invert --transparent" ;;
     gallery) options="$common --output --from --format --columns --scale" ;;
     *) return ;;
