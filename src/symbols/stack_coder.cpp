@@ -57,11 +57,28 @@ struct Magic {
 constexpr Magic MagicFor(int r, int bits) noexcept {
   int s = 0;
   while ((1 << s) < r) ++s;
-  const Wide power = static_cast<Wide>(1) << (bits + s);
-  const Wide m = (power + static_cast<Wide>(static_cast<std::uint64_t>(r)) - 1) /
-                 static_cast<Wide>(static_cast<std::uint64_t>(r));
-  return {static_cast<std::uint64_t>(m), s};
+  // 2^(bits + s) + r - 1 is high * 2^32 + (r - 1), with high below 2^41:
+  // two steps of long division in 64-bit words, the second's quotient
+  // below 2^32. Wrapping at 2^64 keeps the low 64 bits.
+  const auto d = static_cast<std::uint64_t>(r);
+  const std::uint64_t high = std::uint64_t{1} << (bits + s - 32);
+  const std::uint64_t rest = ((high % d) << 32) + (d - 1);
+  return {((high / d) << 32) + rest / d, s};
 }
+
+// The same multipliers by a 128-bit division, for a few divisors.
+static_assert([] {
+  for (const int r : {1, 3, 38, 131, 161, 251, 256}) {
+    for (const int bits : {63, 64}) {
+      int s = 0;
+      while ((1 << s) < r) ++s;
+      const Wide d = static_cast<std::uint64_t>(r);
+      const Wide m = ((static_cast<Wide>(1) << (bits + s)) + d - 1) / d;
+      if (MagicFor(r, bits).multiplier != static_cast<std::uint64_t>(m)) return false;
+    }
+  }
+  return true;
+}());
 
 constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
   std::array<SmallDivisor, 257> table{};
