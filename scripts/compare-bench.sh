@@ -4,7 +4,10 @@
 # core, so that a busy machine slows both alike. Prints, per benchmark, the
 # median over the rounds of each run's median time per face, and their ratio.
 #
-# Usage: scripts/compare-bench.sh BASE_COMMIT [ROUNDS [CPU]]   (default 5, 1)
+# With "portable" for BASE_COMMIT it compares this tree's native build
+# (before) with its portable arithmetic (after, -DPICTOPAK_PORTABLE=ON).
+#
+# Usage: scripts/compare-bench.sh BASE_COMMIT|portable [ROUNDS [CPU]]   (default 5, 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,19 +16,26 @@ rounds=${2:-5}
 cpu=${3:-1}
 work=build-compare
 
-build() {  # source dir, build dir
+build() {  # source dir, build dir, extra cmake arguments...
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DPICTOPAK_BUILD_BENCHMARKS=ON \
-    -DPICTOPAK_BUILD_TESTS=OFF -DPICTOPAK_BUILD_TOOLS=OFF >/dev/null
+    -DPICTOPAK_BUILD_TESTS=OFF -DPICTOPAK_BUILD_TOOLS=OFF "${@:3}" >/dev/null
   cmake --build "$2" --target pictopak_bench -j 8 >/dev/null
 }
 
-rm -rf "$work/base-src"
-mkdir -p "$work/base-src"
-git archive "$base" | tar -x -C "$work/base-src"
-build "$work/base-src" "$work/base"
-build . "$work/head"
+if [[ $base == portable ]]; then
+  before=native after=portable
+  build . "$work/native" -DPICTOPAK_PORTABLE=OFF
+  build . "$work/portable" -DPICTOPAK_PORTABLE=ON
+else
+  before=base after=head
+  rm -rf "$work/base-src"
+  mkdir -p "$work/base-src"
+  git archive "$base" | tar -x -C "$work/base-src"
+  build "$work/base-src" "$work/base" -DPICTOPAK_PORTABLE=OFF
+  build . "$work/head" -DPICTOPAK_PORTABLE=OFF
+fi
 
-/usr/bin/python3 - "$work/base/bench/pictopak_bench" "$work/head/bench/pictopak_bench" \
+/usr/bin/python3 - "$work/$before/bench/pictopak_bench" "$work/$after/bench/pictopak_bench" \
   "$rounds" "$cpu" <<'EOF'
 import json, statistics, subprocess, sys
 

@@ -62,6 +62,8 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
 }
 
+#if PICTOPAK_NATIVE_WIDE
+
 std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
                          std::uint64_t carry) noexcept {
   for (int i = 0; i < count; ++i) {
@@ -81,6 +83,40 @@ std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
   }
   return carry;
 }
+
+#else
+
+namespace {
+
+// The same passes from 32-bit products: m is split into its halves once per
+// pass instead of once per limb, and the carry joins the product's low limb
+// with one carry test.
+template <int From>
+std::uint64_t MulAddHalves(std::uint64_t* limbs, int count, std::uint64_t m,
+                           std::uint64_t carry) noexcept {
+  const HalvedMultiplier halves(m);
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t high = 0;
+    const std::uint64_t low = MulWidePortable(limbs[i + From], halves, high) + carry;
+    limbs[i] = low;
+    carry = high + (low < carry ? 1 : 0);
+  }
+  return carry;
+}
+
+}  // namespace
+
+std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
+                         std::uint64_t carry) noexcept {
+  return MulAddHalves<0>(limbs, count, m, carry);
+}
+
+std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
+                             std::uint64_t carry) noexcept {
+  return MulAddHalves<1>(limbs, count, m, carry);
+}
+
+#endif
 
 namespace {
 

@@ -254,9 +254,13 @@ struct WideDivisor {
 
 // Divides (r1, r0, next) by the normalised divisor, where (r1, r0) is
 // below it; returns the quotient limb and leaves the remainder in (r1, r0)
-// (GMP's udiv_qr_3by2).
-inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0, std::uint64_t next,
-                                      const WideDivisor& d) noexcept {
+// (GMP's udiv_qr_3by2). Always inlined: built from 32-bit products the step
+// is large enough for the compiler to call it at -O2, as distribution
+// packages build, and the remainder chain then goes through memory at every
+// limb, which slows the long divisions by about a half.
+[[gnu::always_inline]] inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0,
+                                                             std::uint64_t next,
+                                                             const WideDivisor& d) noexcept {
   // (q1, q0) = r1 * reciprocal + (r1, r0)
   std::uint64_t p1;
   const std::uint64_t p0 = MulWide(r1, d.reciprocal, p1);

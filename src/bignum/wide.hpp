@@ -23,22 +23,38 @@
 
 namespace ppk::core {
 
+// A multiplier split once into its 32-bit halves, for the portable
+// products of a pass that multiplies many limbs by the same value.
+struct HalvedMultiplier {
+  std::uint64_t low;
+  std::uint64_t high;
+  constexpr explicit HalvedMultiplier(std::uint64_t m) noexcept
+      : low(m & 0xFFFFFFFFu), high(m >> 32) {}
+};
+
 // Plain algorithm: a * b = (ah 2^32 + al)(bh 2^32 + bl), four 32-bit
 // products added with their carries. The identity is just the distributive
-// law; the only care is that no partial sum passes 64 bits: each product is
-// below 2^64 - 2^33 + 1, and each sum adds at most two 32-bit values to one.
-constexpr std::uint64_t MulWidePortable(std::uint64_t a, std::uint64_t b,
+// law; the only care is that no partial sum passes 64 bits. A product of two
+// 32-bit values plus two more 32-bit values is at most
+// (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1, so the middle column can take the
+// low product's carry and one half of the other middle product without a
+// carry test: t = al bh + (al bl >> 32) and u = ah bl + (t mod 2^32) both
+// fit, and the high limb is ah bh + (t >> 32) + (u >> 32), which fits since
+// the whole product does.
+constexpr std::uint64_t MulWidePortable(std::uint64_t a, HalvedMultiplier b,
                                         std::uint64_t& high) noexcept {
   constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
   const std::uint64_t al = a & Low32, ah = a >> 32;
-  const std::uint64_t bl = b & Low32, bh = b >> 32;
-  const std::uint64_t ll = al * bl;
-  const std::uint64_t lh = al * bh;
-  const std::uint64_t hl = ah * bl;
-  const std::uint64_t hh = ah * bh;
-  const std::uint64_t middle = (ll >> 32) + (lh & Low32) + (hl & Low32);
-  high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
-  return (middle << 32) | (ll & Low32);
+  const std::uint64_t ll = al * b.low;
+  const std::uint64_t t = al * b.high + (ll >> 32);
+  const std::uint64_t u = ah * b.low + (t & Low32);
+  high = ah * b.high + (t >> 32) + (u >> 32);
+  return (u << 32) | (ll & Low32);
+}
+
+constexpr std::uint64_t MulWidePortable(std::uint64_t a, std::uint64_t b,
+                                        std::uint64_t& high) noexcept {
+  return MulWidePortable(a, HalvedMultiplier(b), high);
 }
 
 // Plain algorithm: long division of the 128-bit hi * 2^64 + lo by d, for
