@@ -115,13 +115,13 @@ void UnCompress(std::uint8_t* block, std::int32_t width, std::int32_t height,
                 std::int32_t level) noexcept {
   static_cast<void>(height);  // square: the width decides
   BigPopSource source;
-  UnCompressCells<Pixels::Set>(source, block, width / 2, level);
+  UnCompressCells(source, block, width / 2, level);
 }
 
 void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noexcept {
   static_cast<void>(height);
   BigPopSource source;
-  PopCells<Pixels::Set>(source, block, width / 2);
+  PopCells(source, block, width / 2);
 }
 
 // ---- The encoder half on bits --------------------------------------------

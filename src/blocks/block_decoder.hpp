@@ -37,36 +37,27 @@ inline constexpr std::array<std::uint16_t, 64> ZOrderCellOffsets = [] {
   return offsets;
 }();
 
-// How a decoded pixel is written. Decoding only ever sets pixels; on a grid
-// just cleared, where every cell is decoded once, writing the cell whole
-// (Overwrite) gives the same and is cheaper.
-enum class Pixels { Set, Overwrite };
-
-template <Pixels Mode>
-void WritePixel(std::uint8_t& pixel, int set) noexcept {
-  if constexpr (Mode == Pixels::Overwrite) {
-    pixel = static_cast<std::uint8_t>(set);
-  } else {
-    const auto keep = static_cast<std::uint8_t>(set - 1);  // 0xFF when set is 0
-    pixel = static_cast<std::uint8_t>((pixel & keep) | set);
-  }
+// Sets the pixel where set is 1; decoding never clears a pixel.
+inline void SetPixel(std::uint8_t& pixel, int set) noexcept {
+  const auto keep = static_cast<std::uint8_t>(set - 1);  // 0xFF when set is 0
+  pixel = static_cast<std::uint8_t>((pixel & keep) | set);
 }
 
 // PopGreys of a block of cells x cells 2x2 cells.
-template <Pixels Mode, class Source>
+template <class Source>
 void PopCells(Source& source, std::uint8_t* block, int cells) noexcept {
   for (int z = 0; z < cells * cells; ++z) {
     const int pattern = source.Pop(PatternGroup);
     std::uint8_t* cell = block + ZOrderCellOffsets[static_cast<std::size_t>(z)];
-    WritePixel<Mode>(cell[0], pattern & 1);
-    WritePixel<Mode>(cell[1], (pattern >> 1) & 1);
-    WritePixel<Mode>(cell[GridStride], (pattern >> 2) & 1);
-    WritePixel<Mode>(cell[GridStride + 1], (pattern >> 3) & 1);
+    SetPixel(cell[0], pattern & 1);
+    SetPixel(cell[1], (pattern >> 1) & 1);
+    SetPixel(cell[GridStride], (pattern >> 2) & 1);
+    SetPixel(cell[GridStride + 1], (pattern >> 3) & 1);
   }
 }
 
 // UnCompress of a block of cells x cells 2x2 cells at the given level.
-template <Pixels Mode, class Source>
+template <class Source>
 void UnCompressCells(Source& shared, std::uint8_t* block, int cells, int level) noexcept {
   // A copy of its own whose address never leaves this function, so that the
   // pixel stores, which may alias anything, do not make the compiler keep
@@ -85,7 +76,7 @@ void UnCompressCells(Source& shared, std::uint8_t* block, int cells, int level) 
     const Pending q = pending[static_cast<std::size_t>(--count)];
     const int kind = source.Pop(q.level);
     if (kind == Black) {
-      PopCells<Mode>(source, block + q.origin, q.cells);
+      PopCells(source, block + q.origin, q.cells);
     } else if (kind != White) {
       // The quadrants go on the list last first, so that they come off in
       // quadrant order.

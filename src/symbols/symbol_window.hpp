@@ -96,14 +96,6 @@ class SymbolWindow {
     ++pops_;
   }
 
-  // The index within the group that BigPop would return, with the number
-  // changed as BigPop changes it.
-  int Pop(int group) noexcept {
-    const DecodeEntry e = DecodeTables[static_cast<std::size_t>(group)][Digit()];
-    Take(e.range, e.excess);
-    return e.index;
-  }
-
   // Forms N = R * 256^(8 - j) * H + x in n. The window's own fields go by
   // value, so that its address never leaves the caller and they can stay
   // in registers while the decoder writes pixels.
