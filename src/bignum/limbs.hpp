@@ -213,6 +213,7 @@ struct WideDivisor {
 [[gnu::always_inline]] inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0,
                                                              std::uint64_t next,
                                                              const WideDivisor& d) noexcept {
+#if PICTOPAK_NATIVE_WIDE
   // (q1, q0) = r1 * reciprocal + (r1, r0)
   std::uint64_t p1;
   const std::uint64_t p0 = MulWide(r1, d.reciprocal, p1);
@@ -225,6 +226,21 @@ struct WideDivisor {
   std::uint64_t a0 = next - d.low;
   a1 -= t1 + (a0 < t0 ? 1 : 0);
   a0 -= t0;
+#else
+  // The same two sums taken into the products' columns, where from 32-bit
+  // halves they need no carry tests (MulAddWide): (q1, q0) is r1 *
+  // reciprocal + r0, plus r1 * 2^64; and (high, low) + low * q1 is high *
+  // 2^64 plus low * q1 + low. Fewer steps, a little more latency: the two
+  // divisions of a sweep, which fill the multiplier from 32-bit halves, go
+  // faster; with the built-in products the form above has the shorter chain.
+  std::uint64_t p1;
+  const std::uint64_t q0 = MulAddWide(r1, d.reciprocal, r0, p1);
+  std::uint64_t q1 = p1 + r1;
+  std::uint64_t t1;
+  const std::uint64_t t0 = MulAddWide(d.low, q1, d.low, t1);
+  std::uint64_t a1 = r0 - d.high * q1 - d.high - t1 - (next < t0 ? 1 : 0);
+  std::uint64_t a0 = next - t0;
+#endif
   ++q1;
   const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(a1 >= q0);
   q1 += mask;
