@@ -345,6 +345,22 @@ constexpr std::array<std::uint8_t, 256> PairNext = [] {
 // cell comes out set exactly for the guesses it differs from.
 constexpr std::array<std::uint8_t, 4> PairCellMask{0x00, 0x0F, 0xF0, 0xFF};
 
+// PairNext of a pair's restored-value nibbles, taken from its guesses (low
+// byte of the index) and its two cells (above them) at once, with each
+// result scaled by four into a field of four bits: field c, at bit 4c,
+// holds 4 * PairNext's entry c. The chain through a row then carries four
+// times the candidates, and one shift and one mask take each step.
+constexpr std::array<std::uint16_t, 1024> PairSteps = [] {
+  std::array<std::uint16_t, 1024> steps{};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const int next = PairNext[(i & 255) ^ PairCellMask[i >> 8]];
+    int fields = 0;
+    for (int c = 0; c < 4; ++c) fields |= ((next >> (2 * c)) & 3) << (4 * c + 2);
+    steps[i] = static_cast<std::uint16_t>(fields);
+  }
+  return steps;
+}();
+
 // Byte j of entry b is bit j of b: eight cells from eight bits, the same in
 // memory on every byte order.
 constexpr std::array<std::array<std::uint8_t, 8>, 256> BitCells = [] {
@@ -420,17 +436,16 @@ void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1,
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
 
-// The chain of UnGenFace through the interior pairs: left holds the
-// candidates of pixel X, and the restored cells go into bits X on.
+// The chain of UnGenFace through the interior pairs: chain holds four times
+// the candidates of pixel X, and the restored cells go into bits X on.
 template <int X = 3>
-void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells, int& left,
+void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells, unsigned& chain,
                       std::uint64_t& restored) noexcept {
   if constexpr (X <= 45) {
-    const auto set = static_cast<std::size_t>(PairGuesses[PairIndex<X>(low, high)] ^
-                                              PairCellMask[(cells >> X) & 3]);
-    left = (PairNext[set] >> (2 * left)) & 3;
-    restored |= static_cast<std::uint64_t>(left) << X;
-    UntransformPairs<X + 2>(low, high, cells, left, restored);
+    const std::size_t step = PairGuesses[PairIndex<X>(low, high)] | ((cells >> X) & 3) << 8;
+    chain = (PairSteps[step] >> chain) & 0xC;
+    restored |= static_cast<std::uint64_t>(chain) << (X - 2);
+    UntransformPairs<X + 2>(low, high, cells, chain, restored);
   }
 }
 
@@ -509,7 +524,9 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
   int left = 0;
   UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
   UntransformOne(2, Guess<3>(2, above2, above1), cells, left, restored);
-  UntransformPairs(low, high, cells, left, restored);
+  auto chain = static_cast<unsigned>(4 * left);
+  UntransformPairs(low, high, cells, chain, restored);
+  left = static_cast<int>(chain >> 2);
   UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
   StoreRowBits(out, restored);
   return restored;
