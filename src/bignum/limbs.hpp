@@ -142,9 +142,11 @@ struct QuotientRemainder {
 // Divides hi * 2^64 + lo by d.norm, where hi < d.norm.
 inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
                                           const Divisor& d) noexcept {
-  const Wide p = static_cast<Wide>(d.reciprocal) * hi;
-  const std::uint64_t q0 = static_cast<std::uint64_t>(p) + lo;
-  std::uint64_t q1 = static_cast<std::uint64_t>(p >> 64) + hi + (q0 < lo ? 1 : 0) + 1;
+  // (q1, q0) = reciprocal * hi + (hi + 1, lo); lo taken into the product
+  // saves the portable form a carry test on the remainder chain.
+  std::uint64_t p1;
+  const std::uint64_t q0 = MulAddWide(d.reciprocal, hi, lo, p1);
+  std::uint64_t q1 = p1 + hi + 1;
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
   // without a branch; the second almost never.
