@@ -285,6 +285,29 @@ TEST_F(Equivalence, CompAllAtTheStackFillBoundFailsAtTheSameEntry) {
   EXPECT_LT(failed, 2 * 48 * 17);
 }
 
+// Records from outside the models, as a caller of RevPush may pass: some of
+// them own values past 255, which BigAdd takes modulo 256, and some carry
+// high bits in their range. Spread through the stack, they must be coded as
+// BigPush codes them.
+TEST_F(Equivalence, CompAllOfRecordsOutsideTheModelsGivesTheSameText) {
+  static constexpr std::array<Probability, 5> foreign{
+      {{7, 252}, {0, 9}, {300, 200}, {256 + 5, 1000}, {1, 65535}}};
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    SetStack(Below(600), false);
+    for (int k = 0; k < core::SymbolCount; ++k) {
+      if (Chance(0.02)) {
+        core::SymbolStack[static_cast<std::size_t>(k)] =
+            &foreign[static_cast<std::size_t>(Below(5))];
+      }
+    }
+    Ref.symbolStack = core::SymbolStack;
+    SetNumber(Below(100));
+    ExpectSameCompAll();
+  }
+}
+
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
   for (int trial = 0; trial < 1500; ++trial) {
     SCOPED_TRACE(trial);

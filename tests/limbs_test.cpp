@@ -97,6 +97,26 @@ TEST_F(LimbsTest, DivisionGivesQuotientAndRemainder) {
   }
 }
 
+// The reciprocal made with multiplications is the one a division makes:
+// at both ends of the range, at the edges of the estimate table's entries,
+// and on random divisors.
+TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
+  const auto plain = [](std::uint64_t d) {
+    std::uint64_t hi = ~d;
+    return core::DivideWord(hi, ~std::uint64_t{0}, d);
+  };
+  std::vector<std::uint64_t> divisors{std::uint64_t{1} << 63, ~std::uint64_t{0}};
+  for (std::uint64_t top = 256; top < 512; ++top) {
+    divisors.push_back(top << 55);
+    divisors.push_back((top << 55) - 1 + (std::uint64_t{1} << 55));
+    divisors.push_back((top << 55) | (rng() >> 9));
+  }
+  for (int trial = 0; trial < 200000; ++trial) divisors.push_back(Limb() | std::uint64_t{1} << 63);
+  for (const std::uint64_t d : divisors) {
+    ASSERT_EQ(core::ReciprocalWord(d), plain(d)) << d;
+  }
+}
+
 // The sweeps of two divisions give what the two divisions give one after
 // the other.
 TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {

@@ -106,6 +106,55 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
   if (carry != 0) limb[static_cast<std::size_t>(n.count++)] = carry;
 }
 
+// The reciprocal of a normalised divisor, floor((2^128 - 1) / d) - 2^64 for
+// 2^63 <= d < 2^64, as DivideWord(~d, 2^64 - 1, d) gives it, but with
+// multiplications only (Moller and Granlund, 2011, algorithm 3): an 11-bit
+// estimate from a table on d's top nine bits, two Newton steps that take it
+// to about 40 and then 64 bits, and a last step that makes it exact. The
+// result is then checked with the product itself, (2^64 + v) * d <= 2^128 - 1
+// < (2^64 + v + 1) * d, and moved by one where it is off, so it is exact
+// whatever the estimates give.
+inline constexpr std::array<std::uint16_t, 256> ReciprocalEstimates = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    table[i] = static_cast<std::uint16_t>(((1u << 19) - 3u * (1u << 8)) / (256u + i));
+  }
+  return table;
+}();
+
+constexpr std::uint64_t HighProduct(std::uint64_t a, std::uint64_t b) noexcept {
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+}
+
+constexpr std::uint64_t ReciprocalWord(std::uint64_t d) noexcept {
+  const std::uint64_t d0 = d & 1;
+  const std::uint64_t d40 = (d >> 24) + 1;
+  const std::uint64_t d63 = (d >> 1) + d0;
+  const std::uint64_t v0 = ReciprocalEstimates[static_cast<std::size_t>((d >> 55) - 256)];
+  const std::uint64_t v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
+  const std::uint64_t v2 = (v1 << 13) + ((v1 * ((std::uint64_t{1} << 60) - v1 * d40)) >> 47);
+  const std::uint64_t e = ((v2 >> 1) & (std::uint64_t{0} - d0)) - v2 * d63;
+  const std::uint64_t v3 = (v2 << 31) + (HighProduct(v2, e) >> 1);
+  const Wide p = static_cast<Wide>(v3) * d + d;
+  std::uint64_t v = v3 - static_cast<std::uint64_t>(p >> 64) - d;
+  // (2^64 + v) * d = v * d + d * 2^64; it must not pass 2^128 - 1, and the
+  // rest up to 2^128 - 1 must be below d.
+  for (;;) {
+    const Wide t = static_cast<Wide>(v) * d;
+    const std::uint64_t high = static_cast<std::uint64_t>(t >> 64) + d;
+    if (high < d) {  // passed 2^128 - 1
+      --v;
+      continue;
+    }
+    const Wide rest = ~((static_cast<Wide>(high) << 64) | static_cast<std::uint64_t>(t));
+    if (!(rest < static_cast<Wide>(d))) {
+      ++v;
+      continue;
+    }
+    return v;
+  }
+}
+
 // A divisor below 2^64 with what dividing by it with multiplications needs:
 // the divisor shifted until its top bit is set, and its reciprocal
 // floor((2^128 - 1) / norm) - 2^64 (Moller and Granlund, "Improved division
@@ -125,8 +174,7 @@ struct Divisor {
 
  private:
   static constexpr std::uint64_t Reciprocal(std::uint64_t norm) noexcept {
-    std::uint64_t hi = ~norm;
-    return DivideWord(hi, ~std::uint64_t{0}, norm);
+    return ReciprocalWord(norm);
   }
 };
 

@@ -7,10 +7,11 @@
 // none of its cells is occupied and Black when all are; numbering a 16x16
 // block's cells in Z order makes every quadrant at every level a run of
 // cell numbers, so both tests are masks on one 64-bit word of occupied
-// cells.
+// cells, and the symbols kept from a walk of the full tree (BlockSymbols).
 
 #include "blocks/block_coder.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "blocks/block_decoder.hpp"
@@ -137,11 +138,10 @@ constexpr int BlockCells = CellsPerSide * CellsPerSide;
 // theirs 4 apiece, and a 2x2 cell one.
 struct ZBlock {
   std::uint64_t occupied;  // bit z: cell z holds a set pixel
-  // The block's pixel rows as bits, column bx + i in bit i.
-  std::array<std::uint64_t, 2 * CellsPerSide> rows;
-
   // The pattern of cell z, as CellPattern reads it from the pixels.
-  int Pattern(int z) const noexcept;
+  std::array<std::uint8_t, 64> patterns;
+
+  int Pattern(int z) const noexcept { return patterns[static_cast<std::size_t>(z)]; }
 };
 
 // Bit 2cx of a cell row (a pixel set in cell cx, of either pixel row) goes
@@ -175,66 +175,95 @@ static_assert([] {
   return true;
 }());
 
-// Where cell z lies: its upper pixel row in the block, and its first column.
-struct CellPlace {
-  std::uint8_t row;
-  std::uint8_t column;
-};
-constexpr std::array<CellPlace, BlockCells> CellPlaces = [] {
-  std::array<CellPlace, BlockCells> places{};
-  for (int z = 0; z < BlockCells; ++z) {
-    int cx = 0, cy = 0;
-    for (int b = 0; b < 3; ++b) {
-      cx |= ((z >> (2 * b)) & 1) << b;
-      cy |= ((z >> (2 * b + 1)) & 1) << b;
+// Pixel pair k of a row (bits 2k and 2k + 1) moved to the low half of
+// nibble k, for 16 pixels: the two halves, then each half's halves, and
+// then each pair, spread apart. The top row's pairs and the bottom row's,
+// two places up, then make each nibble its cell's pattern.
+constexpr std::uint64_t PairsToNibbles(std::uint64_t pixels) noexcept {
+  std::uint64_t x = pixels & 0xFFFFu;
+  x = (x | (x << 8)) & 0x00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0Fu;
+  return (x | (x << 2)) & 0x33333333u;
+}
+
+static_assert([] {
+  for (int k = 0; k < 8; ++k) {
+    for (std::uint64_t pair = 0; pair < 4; ++pair) {
+      if (PairsToNibbles(pair << (2 * k)) != pair << (4 * k)) return false;
     }
-    places[static_cast<std::size_t>(z)] = {static_cast<std::uint8_t>(2 * cy),
-                                           static_cast<std::uint8_t>(2 * cx)};
   }
-  return places;
-}();
+  return true;
+}());
 
-int ZBlock::Pattern(int z) const noexcept {
-  const CellPlace place = CellPlaces[static_cast<std::size_t>(z)];
-  const std::uint64_t top = (rows[place.row] >> place.column) & 3;
-  const std::uint64_t bottom = (rows[place.row + 1u] >> place.column) & 3;
-  return static_cast<int>(top | (bottom << 2));
+// cx's bits spread to the even places of z.
+constexpr int ColumnInZOrder(int cx) noexcept {
+  return (cx & 1) + 4 * ((cx >> 1) & 1) + 16 * ((cx >> 2) & 1);
 }
 
-constexpr std::uint64_t RunMask(int cells) noexcept {
-  return cells == BlockCells ? ~std::uint64_t{0} : (std::uint64_t{1} << cells) - 1;
-}
+// Entries of the full tree of a 16x16 block: its nodes of four levels, and
+// a pattern below each 2x2 node.
+constexpr int TreeSlots = 1 + 4 + 16 + 2 * BlockCells;
+using TreeSymbols = std::array<const Probability*, TreeSlots>;
 
-// The quadtree of Compress on a run of cells: "every pixel clear" is no cell
-// occupied, and "every cell holds a set pixel" all of them occupied.
-void CompressRun(const ZBlock& block, int first, int cells, int level) noexcept {
-  const Probability* group = LevelGroup(level);
-  const std::uint64_t occupied = (block.occupied >> first) & RunMask(cells);
+// The symbols of a block, in the order Compress pushes them, without a
+// branch per node. Compress visits the quadtree depth first: a node's kind,
+// then, for Grey, its four quadrants' symbols, or, for Black, its cells'
+// patterns in Z order. Walk the full tree instead, every node and, below
+// each 2x2 node, its cell's pattern, in that same depth-first order: the
+// symbols Compress pushes are exactly those of the nodes whose ancestors
+// are all Grey, and the patterns of the cells that lie under a Black node
+// so reached. Each is written at the next free entry, which moves on only
+// when the symbol is kept; so the kept ones come out in order, and what is
+// written after the last of them lies above the count. A node is White
+// when none of its cells is occupied and Black when all are; a 2x2 node is
+// never Grey. Returns the number of symbols.
+int BlockSymbols(const ZBlock& block, TreeSymbols& out) noexcept {
+  const std::uint64_t occupied = block.occupied;
+  const Probability* const level1 = LevelGroup(1);
+  const Probability* const level2 = LevelGroup(2);
+  const Probability* const level3 = LevelGroup(3);
   if (occupied == 0) {
-    core::RevPush(&group[White]);
-    return;
+    out[0] = &LevelGroup(0)[White];
+    return 1;
   }
-  if (occupied == RunMask(cells)) {
-    core::RevPush(&group[Black]);
-    if (SymbolCount + cells > StackLimit) {
-      // RevPush fails at the entry where the stack fills.
-      for (int z = first; z < first + cells; ++z) {
-        core::RevPush(&GreyModel[static_cast<std::size_t>(block.Pattern(z))]);
+  if (occupied == ~std::uint64_t{0}) {
+    out[0] = &LevelGroup(0)[Black];
+    for (int z = 0; z < BlockCells; ++z) {
+      out[static_cast<std::size_t>(z + 1)] = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
+    }
+    return BlockCells + 1;
+  }
+  // Bit 4j of these: whether 4x4 node j has an occupied cell, and whether
+  // all four are.
+  std::uint64_t any = occupied | (occupied >> 1);
+  any |= any >> 2;
+  std::uint64_t all = occupied & (occupied >> 1);
+  all &= all >> 2;
+  const Probability** next = out.data();
+  *next++ = &LevelGroup(0)[Grey];
+  for (int q = 0; q < 4; ++q) {
+    const std::uint64_t quadrant = (occupied >> (16 * q)) & 0xFFFFu;
+    const int any1 = quadrant != 0 ? 1 : 0;
+    const int all1 = quadrant == 0xFFFFu ? 1 : 0;
+    const int grey1 = any1 - all1;
+    *next++ = &level1[2 - any1 - all1];
+    for (int j = 4 * q; j < 4 * q + 4; ++j) {
+      const int any2 = static_cast<int>((any >> (4 * j)) & 1);
+      const int all2 = static_cast<int>((all >> (4 * j)) & 1);
+      *next = &level2[2 - any2 - all2];
+      next += grey1;
+      const int grey2 = grey1 & (any2 - all2);
+      const int black2 = all1 | (grey1 & all2);
+      for (int z = 4 * j; z < 4 * j + 4; ++z) {
+        const int cell = static_cast<int>((occupied >> z) & 1);
+        *next = &level3[2 - 2 * cell];
+        next += grey2;
+        *next = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
+        next += black2 | (grey2 & cell);
       }
-      return;
     }
-    // Room for the whole run: the same entries as one RevPush a cell, with
-    // the check made once.
-    const Probability** top = SymbolStack.data() + SymbolCount;
-    for (int z = first; z < first + cells; ++z) {
-      *top++ = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
-    }
-    SymbolCount += cells;
-    return;
   }
-  core::RevPush(&group[Grey]);
-  const int quarter = cells / 4;
-  for (int q = 0; q < 4; ++q) CompressRun(block, first + q * quarter, quarter, level + 1);
+  return static_cast<int>(next - out.data());
 }
 
 }  // namespace
@@ -242,8 +271,8 @@ void CompressRun(const ZBlock& block, int first, int cells, int level) noexcept 
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
-// cell's pattern is its four bits. Only the cells of Black runs need their
-// patterns, which are read from the rows as they are pushed.
+// cell's pattern is its four bits. A block's symbols are gathered first and
+// then go onto the stack in one move where there is room for them all.
 void CompressPicture(const std::uint8_t* grid) noexcept {
   std::array<std::uint64_t, FaceSide> rows;
   for (int y = 0; y < FaceSide; ++y) {
@@ -257,11 +286,24 @@ void CompressPicture(const std::uint8_t* grid) noexcept {
         const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
         const std::uint64_t bottom =
             (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
-        block.rows[static_cast<std::size_t>(2 * cy)] = top;
-        block.rows[static_cast<std::size_t>(2 * cy + 1)] = bottom;
         block.occupied |= OccupiedInZOrder(top | bottom) << RowOffsetInZOrder(cy);
+        const std::uint64_t nibbles = PairsToNibbles(top) | (PairsToNibbles(bottom) << 2);
+        for (int cx = 0; cx < CellsPerSide; ++cx) {
+          block.patterns[static_cast<std::size_t>(RowOffsetInZOrder(cy) + ColumnInZOrder(cx))] =
+              static_cast<std::uint8_t>((nibbles >> (4 * cx)) & 0xFu);
+        }
       }
-      CompressRun(block, 0, BlockCells, 0);
+      TreeSymbols symbols;
+      const int count = BlockSymbols(block, symbols);
+      if (SymbolCount + count > StackLimit) {
+        // RevPush fails at the entry where the stack fills.
+        for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
+        continue;
+      }
+      // Room for the whole block: the same entries as one RevPush a
+      // symbol, with the check made once.
+      std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
+      SymbolCount += count;
     }
   }
 }

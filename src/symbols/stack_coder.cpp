@@ -33,14 +33,23 @@ namespace {
 // the quotient is floor((v + h) / 2^s), taken as
 // (h + ((v - h) >> 1)) >> (s - 1) so that no sum passes 64 bits (v >= h).
 // For r = 1 (s = 0, m - 2^64 = 0) it is v itself: no halving, no shift.
+//
+// The same division for a value below 2^63, taken doubled: for w = 2v,
+// floor(v / r) = floor(w * m' / 2^(64 + s)) with m' = ceil(2^(63 + s) / r),
+// which fits 64 bits (r > 2^(s - 1)), and is exact because m' * r - 2^(63 + s)
+// < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
+// then one high product and one shift, with no fix-up; r = 1 is no special
+// case (m' = 2^63, s = 0).
 struct SmallDivisor {
-  std::uint64_t magic;
-  int halve;  // 1, or 0 for r = 1
-  int shift;  // s - 1, or 0 for r = 1
+  std::uint64_t magic;         // m - 2^64
+  std::uint64_t doubledMagic;  // m'
+  std::uint8_t halve;          // 1, or 0 for r = 1
+  std::uint8_t shift;          // s - 1, or 0 for r = 1
+  std::uint8_t doubledShift;   // s
 };
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
-// of both tables' multipliers.
+// of both multipliers.
 struct Magic {
   std::uint64_t multiplier;
   int s;
@@ -48,17 +57,37 @@ struct Magic {
 constexpr Magic MagicFor(int r, int bits) noexcept {
   int s = 0;
   while ((1 << s) < r) ++s;
-  const Wide power = static_cast<Wide>(1) << (bits + s);
-  const Wide m = (power + static_cast<Wide>(static_cast<std::uint64_t>(r)) - 1) /
-                 static_cast<Wide>(static_cast<std::uint64_t>(r));
-  return {static_cast<std::uint64_t>(m), s};
+  // 2^(bits + s) + r - 1 is high * 2^32 + (r - 1), with high below 2^41:
+  // two steps of long division in 64-bit words, the second's quotient
+  // below 2^32. Wrapping at 2^64 keeps the low 64 bits.
+  const auto d = static_cast<std::uint64_t>(r);
+  const std::uint64_t high = std::uint64_t{1} << (bits + s - 32);
+  const std::uint64_t rest = ((high % d) << 32) + (d - 1);
+  return {((high / d) << 32) + rest / d, s};
 }
+
+// The same multipliers by a 128-bit division, for a few divisors.
+static_assert([] {
+  for (const int r : {1, 3, 38, 131, 161, 251, 256}) {
+    for (const int bits : {63, 64}) {
+      int s = 0;
+      while ((1 << s) < r) ++s;
+      const Wide d = static_cast<std::uint64_t>(r);
+      const Wide m = ((static_cast<Wide>(1) << (bits + s)) + d - 1) / d;
+      if (MagicFor(r, bits).multiplier != static_cast<std::uint64_t>(m)) return false;
+    }
+  }
+  return true;
+}());
 
 constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
   std::array<SmallDivisor, 257> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic m = MagicFor(r, 64);
-    table[static_cast<std::size_t>(r)] = {m.multiplier, m.s > 0 ? 1 : 0, m.s > 0 ? m.s - 1 : 0};
+    const Magic d = MagicFor(r, 63);
+    table[static_cast<std::size_t>(r)] = {
+        m.multiplier, d.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
+        static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0), static_cast<std::uint8_t>(d.s)};
   }
   return table;
 }();
@@ -68,61 +97,54 @@ std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
   return (high + ((v - high) >> d.halve)) >> d.shift;
 }
 
-// The same division for a value below 2^63, taken doubled: for w = 2v,
-// floor(v / r) = floor(w * m / 2^(64 + s)) with m = ceil(2^(63 + s) / r),
-// which fits 64 bits (r > 2^(s - 1)), and is exact because m * r - 2^(63 + s)
-// < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
-// then one high product and one shift, with no fix-up; r = 1 is no special
-// case (m = 2^63, s = 0).
-struct DoubledDivisor {
-  std::uint64_t magic;
-  int shift;
-};
-
-constexpr std::array<DoubledDivisor, 257> DoubledDivisors = [] {
-  std::array<DoubledDivisor, 257> table{};
-  for (int r = 1; r <= 256; ++r) {
-    const Magic m = MagicFor(r, 63);
-    table[static_cast<std::size_t>(r)] = {m.multiplier, m.s};
-  }
-  return table;
-}();
-
-// The divisor of BigPush: the range's low 8 bits, 0 standing for 256.
-std::uint64_t PushDivisor(const Probability* symbol) noexcept {
-  const std::uint64_t r = symbol->range & 0xFFu;
-  return r == 0 ? 256 : r;
-}
-
 // Beyond this many cells a batch of `batch` symbols could reach the
 // 575-digit quotient at which BigPush fails: each push makes N at most
 // 256 N + 255, so within the batch the quotient stays below
 // 256^(length + batch - 1).
 constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (batch - 1); }
 
+// One push of v by divisor r with offset c is
+//   floor(v / r) * 256 + ((v mod r) + c) mod 256,
+// and where c + r <= 256, as for every record of both models (range 0
+// standing for 256, with offset 0), the sum stays below 256, so the push is
+// v + c + floor(v / r) * (256 - r): one product after the quotient's, with
+// no mask and no merge. A record outside that bound is left to BigPush.
+struct PushStep {
+  std::uint16_t r;
+  std::uint16_t offset;
+};
+
 // Up to eight symbols off the stack, top first, whose divisors multiply to
-// less than 2^64. Only the first `size` entries of the arrays are set.
+// less than 2^64. Only the first `size` steps are set.
 struct Group {
   int size;
   std::uint64_t product;
-  std::array<std::uint64_t, 8> divisors;
-  std::array<std::uint16_t, 8> offsets;
+  std::array<PushStep, 8> steps;
 };
 
-// The group starting at stack entry top and going down.
+// The group starting at stack entry top and going down. Each divisor is at
+// most 256, so eight of them multiply to 2^64 exactly when all eight are 256,
+// and otherwise to less: the product, taken modulo 2^64, is then 0, and only
+// then; seven 256s make 2^56.
 Group TakeGroup(int top) noexcept {
   Group g;
   g.size = 0;
   g.product = 1;
-  for (; g.size < 8 && g.size <= top; ++g.size) {
-    const Probability* symbol = SymbolStack[static_cast<std::size_t>(top - g.size)];
-    const std::uint64_t r = PushDivisor(symbol);
-    // Only eight divisors of 256 reach 2^64.
-    const Wide product = static_cast<Wide>(g.product) * r;
-    if ((product >> 64) != 0) break;
-    g.product = static_cast<std::uint64_t>(product);
-    g.divisors[static_cast<std::size_t>(g.size)] = r;
-    g.offsets[static_cast<std::size_t>(g.size)] = symbol->offset;
+  const int size = top >= 7 ? 8 : top + 1;
+  const Probability* const* entry = SymbolStack.data() + top;
+  for (; g.size < size; ++g.size) {
+    const Probability& symbol = **entry--;
+    // The range's low 8 bits, 0 standing for 256.
+    const unsigned r = ((symbol.range + 255u) & 0xFFu) + 1;
+    const unsigned offset = symbol.offset;
+    if (offset + r > 256) break;
+    g.product *= r;
+    g.steps[static_cast<std::size_t>(g.size)] = {static_cast<std::uint16_t>(r),
+                                                 static_cast<std::uint16_t>(offset)};
+  }
+  if (g.size == 8 && g.product == 0) {
+    g.size = 7;
+    g.product = std::uint64_t{1} << 56;
   }
   return g;
 }
@@ -135,64 +157,77 @@ Group TakeGroup(int top) noexcept {
 bool DoubledFits(const Group& g) noexcept {
   if (g.size < 2) return false;
   const auto last = static_cast<std::size_t>(g.size - 1);
-  return g.divisors[last - 1] * g.divisors[last] <= std::uint64_t{1} << (63 - 8 * (g.size - 2));
+  return std::uint64_t{g.steps[last - 1].r} * g.steps[last].r <= std::uint64_t{1}
+                                                                     << (63 - 8 * (g.size - 2));
+}
+
+// The last push, on a value that may reach 2^64.
+std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
+  const std::uint64_t q = DivideSmall(v, SmallDivisors[step.r]);
+  return v + step.offset + q * (256u - step.r);
 }
 
 // The group's pushes with the value carried doubled, w = 2v, through all but
-// the last divisor, where DoubledFits holds. With the divisor and offset
-// doubled too, w - 2r * q + 2 * offset is twice the digit's value before its
-// mod 256, so masking with 0x1FE gives twice the digit, and (q << 9) | that
-// is twice the pushed value. The value that enters the last push, which can
-// reach 2^64, is taken undoubled, and that push goes the plain way.
-std::uint64_t PushAllDoubled(std::uint64_t low, const Group& g) noexcept {
+// the last divisor, where DoubledFits holds: w + 2c + floor(v / r) * 2(256 -
+// r) is twice the pushed value. The value that enters the last push, which
+// can reach 2^64, is taken undoubled, and that push goes the plain way.
+template <int Size>
+std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
-  const int last = g.size - 1;
-  for (int i = 0; i < last; ++i) {
-    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
-    const DoubledDivisor& d = DoubledDivisors[static_cast<std::size_t>(r)];
-    const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
-    const std::uint64_t offset = g.offsets[static_cast<std::size_t>(i)];
-    const std::uint64_t digit = (w + 2 * offset - q * (2 * r)) & 0x1FEu;
-    low = (q << 8) | (digit >> 1);
-    // The next value doubled; after the last but one push the value can
-    // reach 2^63, and this word is then not used.
-    w = (q << 9) | digit;
+  for (int i = 0; i < Size - 1; ++i) {
+    const PushStep& step = g.steps[static_cast<std::size_t>(i)];
+    const SmallDivisor& d = SmallDivisors[step.r];
+    const std::uint64_t q = MulHigh(w, d.doubledMagic) >> d.doubledShift;
+    const std::uint64_t gain = 256u - step.r;
+    // w stays below 2^64 through the last but one push; the last doubled
+    // value, which can reach 2^64, is only halved.
+    low = (w >> 1) + step.offset + q * gain;
+    w = w + 2u * step.offset + q * (2 * gain);
   }
-  const std::uint64_t r = g.divisors[static_cast<std::size_t>(last)];
-  const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
-  const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(last)]) & 0xFFu;
-  return (q << 8) | digit;
+  return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
 
 // The group's pushes on a number below its product, in 64 bits.
 std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
-  if (DoubledFits(g)) return PushAllDoubled(low, g);
-  for (int i = 0; i < g.size; ++i) {
-    const std::uint64_t r = g.divisors[static_cast<std::size_t>(i)];
-    const std::uint64_t q = DivideSmall(low, SmallDivisors[static_cast<std::size_t>(r)]);
-    const std::uint64_t digit = (low - q * r + g.offsets[static_cast<std::size_t>(i)]) & 0xFFu;
-    low = (q << 8) | digit;
-  }
+  if (g.size == 8 && DoubledFits(g)) return PushDoubled<8>(low, g);
+  for (int i = 0; i < g.size; ++i) low = PushLast(low, g.steps[static_cast<std::size_t>(i)]);
   return low;
 }
+
+// hi * 2^64 + lo divided by the normalised divisor, for hi < d.value: the
+// dividend shifted like the divisor leaves the quotient as it is.
+QuotientRemainder DivideShifted(std::uint64_t hi, std::uint64_t lo, const Divisor& d) noexcept {
+  const QuotientRemainder qr =
+      DivideNormalised((hi << d.shift) | ((lo >> 1) >> (63 - d.shift)), lo << d.shift, d);
+  return {qr.quotient, qr.remainder >> d.shift};
+}
+
+// A group of eight with its product's reciprocal, made before the long
+// division that comes first, so that it is ready when the pushes need it.
+struct DividedGroup {
+  const Group& group;
+  Divisor divisor;
+  explicit DividedGroup(const Group& g) noexcept : group(g), divisor(g.product) {}
+};
 
 // The sixteen pushes of two groups on a number below the product of their
 // divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
 // X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
-Wide PushSixteen(Wide low, const Group& first, const Group& second) noexcept {
+Wide PushSixteen(Wide low, const DividedGroup& first, const DividedGroup& second) noexcept {
   // Both quotients fit a limb: low < A * B and X < 256^8 * B.
-  std::uint64_t l1 = static_cast<std::uint64_t>(low >> 64);
-  const std::uint64_t h1 = DivideWord(l1, static_cast<std::uint64_t>(low), first.product);
-  std::uint64_t l2 = h1;
-  const std::uint64_t h2 = DivideWord(l2, PushAll(l1, first), second.product);
-  const std::uint64_t low2 = PushAll(l2, second);
-  return (static_cast<Wide>(h2) << 64) | low2;
+  const QuotientRemainder one = DivideShifted(static_cast<std::uint64_t>(low >> 64),
+                                              static_cast<std::uint64_t>(low), first.divisor);
+  const QuotientRemainder two =
+      DivideShifted(one.quotient, PushAll(one.remainder, first.group), second.divisor);
+  const std::uint64_t low2 = PushAll(two.remainder, second.group);
+  return (static_cast<Wide>(two.quotient) << 64) | low2;
 }
 
 // Two batches of sixteen, the next after the given one, in one sweep of two
 // divisions (see StartDoubleDivision). Returns false, having changed
 // nothing, when the next sixteen do not make a 128-bit product.
-bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide product) noexcept {
+bool CodeThirtyTwo(Limbs& n, const DividedGroup& first, const DividedGroup& second,
+                   Wide product) noexcept {
   const Group third = TakeGroup(SymbolCount - 17);
   if (third.size != 8) return false;
   const Group fourth = TakeGroup(SymbolCount - 25);
@@ -200,10 +235,11 @@ bool CodeThirtyTwo(Limbs& n, const Group& first, const Group& second, Wide produ
   const Wide nextProduct = static_cast<Wide>(third.product) * fourth.product;
   if ((nextProduct >> 64) == 0) return false;
   const WideDivisor a(product), b(nextProduct);
+  const DividedGroup dividedThird(third), dividedFourth(fourth);
   DoubleDivision state;
   const Wide low = StartDoubleDivision(n, a, b, state);
   const Wide nextLow = FinishDoubleDivision(n, b, state, PushSixteen(low, first, second));
-  const Wide coded = PushSixteen(nextLow, third, fourth);
+  const Wide coded = PushSixteen(nextLow, dividedThird, dividedFourth);
   n.limb[0] = static_cast<std::uint64_t>(coded);
   n.limb[1] = static_cast<std::uint64_t>(coded >> 64);
   if (n.count < 2) n.count = n.limb[1] != 0 ? 2 : n.limb[0] != 0 ? 1 : 0;
@@ -239,19 +275,23 @@ bool CodeStackOnLimbs(Limbs& n) noexcept {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
     const Group first = TakeGroup(SymbolCount - 1);
+    // A record whose values would pass 255 goes to BigPush, with the rest.
+    if (first.size == 0) return false;
     if (first.size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
       const Group second = TakeGroup(SymbolCount - 9);
       if (second.size == 8) {
         const Wide product = static_cast<Wide>(first.product) * second.product;
+        const DividedGroup dividedFirst(first), dividedSecond(second);
         if (n.count > 0 && (product >> 64) != 0 && SymbolCount >= 32 &&
-            length <= LongestSafeNumber(32) && CodeThirtyTwo(n, first, second, product)) {
+            length <= LongestSafeNumber(32) &&
+            CodeThirtyTwo(n, dividedFirst, dividedSecond, product)) {
           SymbolCount -= 32;
           continue;
         }
         const Wide low = (product >> 64) != 0
                              ? DivRem(n, WideDivisor(product))
                              : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
-        const Wide coded = PushSixteen(low, first, second);
+        const Wide coded = PushSixteen(low, dividedFirst, dividedSecond);
         ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
         ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
         SymbolCount -= 16;
