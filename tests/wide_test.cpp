@@ -67,6 +67,10 @@ TEST_F(WideTest, ProductsAgreeWithExactArithmetic) {
     const std::uint64_t wideLow = core::MulWide(a, b, wideHigh);
     ASSERT_EQ(Big(wideHigh, wideLow), exact) << a << " * " << b;
     ASSERT_EQ(Big(core::MulHigh(a, b)), exact >> 64) << a << " * " << b;
+    const std::uint64_t c = Operand();
+    std::uint64_t sumHigh = 0;
+    const std::uint64_t sumLow = core::MulAddWide(a, b, c, sumHigh);
+    ASSERT_EQ(Big(sumHigh, sumLow), exact + Big(c)) << a << " * " << b << " + " << c;
   }
 }
 

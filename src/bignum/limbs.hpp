@@ -190,9 +190,11 @@ struct QuotientRemainder {
 // Divides hi * 2^64 + lo by d.norm, where hi < d.norm.
 inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
                                           const Divisor& d) noexcept {
-  const Wide p = static_cast<Wide>(d.reciprocal) * hi;
-  const std::uint64_t q0 = static_cast<std::uint64_t>(p) + lo;
-  std::uint64_t q1 = static_cast<std::uint64_t>(p >> 64) + hi + (q0 < lo ? 1 : 0) + 1;
+  // (q1, q0) = reciprocal * hi + (hi + 1, lo); lo taken into the product
+  // saves the portable form a carry test on the remainder chain.
+  std::uint64_t p1;
+  const std::uint64_t q0 = MulAddWide(d.reciprocal, hi, lo, p1);
+  std::uint64_t q1 = p1 + hi + 1;
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
   // without a branch; the second almost never.
@@ -261,6 +263,7 @@ struct WideDivisor {
 [[gnu::always_inline]] inline std::uint64_t DivideNormalised(std::uint64_t& r1, std::uint64_t& r0,
                                                              std::uint64_t next,
                                                              const WideDivisor& d) noexcept {
+#if PICTOPAK_NATIVE_WIDE
   // (q1, q0) = r1 * reciprocal + (r1, r0)
   std::uint64_t p1;
   const std::uint64_t p0 = MulWide(r1, d.reciprocal, p1);
@@ -273,6 +276,21 @@ struct WideDivisor {
   std::uint64_t a0 = next - d.low;
   a1 -= t1 + (a0 < t0 ? 1 : 0);
   a0 -= t0;
+#else
+  // The same two sums taken into the products' columns, where from 32-bit
+  // halves they need no carry tests (MulAddWide): (q1, q0) is r1 *
+  // reciprocal + r0, plus r1 * 2^64; and (high, low) + low * q1 is high *
+  // 2^64 plus low * q1 + low. Fewer steps, a little more latency: the two
+  // divisions of a sweep, which fill the multiplier from 32-bit halves, go
+  // faster; with the built-in products the form above has the shorter chain.
+  std::uint64_t p1;
+  const std::uint64_t q0 = MulAddWide(r1, d.reciprocal, r0, p1);
+  std::uint64_t q1 = p1 + r1;
+  std::uint64_t t1;
+  const std::uint64_t t0 = MulAddWide(d.low, q1, d.low, t1);
+  std::uint64_t a1 = r0 - d.high * q1 - d.high - t1 - (next < t0 ? 1 : 0);
+  std::uint64_t a0 = next - t0;
+#endif
   ++q1;
   const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(a1 >= q0);
   q1 += mask;

@@ -191,6 +191,28 @@ inline std::uint64_t MulWide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi
 #endif
 }
 
+// a * b + c as two limbs, the high one in high; it never overflows, since
+// (2^64 - 1)^2 + 2^64 - 1 < 2^128. From 32-bit halves, c joins the columns
+// of the product (a 32-bit product plus two 32-bit values fits 64 bits), so
+// the sum costs no carry test of its own.
+inline std::uint64_t MulAddWide(std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                std::uint64_t& high) noexcept {
+#if PICTOPAK_NATIVE_WIDE
+  const Wide p = static_cast<Wide>(a) * b + c;
+  high = static_cast<std::uint64_t>(p >> 64);
+  return static_cast<std::uint64_t>(p);
+#else
+  constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
+  const std::uint64_t al = a & Low32, ah = a >> 32;
+  const std::uint64_t bl = b & Low32, bh = b >> 32;
+  const std::uint64_t ll = al * bl + (c & Low32);
+  const std::uint64_t t = al * bh + (ll >> 32) + (c >> 32);
+  const std::uint64_t u = ah * bl + (t & Low32);
+  high = ah * bh + (t >> 32) + (u >> 32);
+  return (u << 32) | (ll & Low32);
+#endif
+}
+
 // hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
 // limb; the remainder is left in hi. Used a few times per batch of symbols,
 // never per limb. The two-digit form serves everywhere: a 128-bit division
