@@ -218,20 +218,24 @@ std::uint64_t DivRem(Limbs& n, const Divisor& d) noexcept;
 // multiplications, about what one limb costs with a one-limb divisor, for a
 // divisor twice as long.
 struct WideDivisor {
-  Wide value;
   int shift;
   std::uint64_t high;  // the normalised divisor's two limbs
   std::uint64_t low;
   std::uint64_t reciprocal;
 
   constexpr explicit WideDivisor(Wide d) noexcept
-      : value(d),
-        shift(std::countl_zero(static_cast<std::uint64_t>(d >> 64))),
-        high(static_cast<std::uint64_t>((d << shift) >> 64)),
-        low(static_cast<std::uint64_t>(d << shift)),
-        reciprocal(Reciprocal(high, low)) {}
+      : WideDivisor(static_cast<std::uint64_t>(d >> 64), static_cast<std::uint64_t>(d)) {}
 
  private:
+  // From the two limbs, shifted limb by limb: a copy of the two-limb class
+  // goes through memory, where g++ reloads it in one 16-byte piece that the
+  // two 8-byte stores before it cannot forward.
+  constexpr WideDivisor(std::uint64_t h, std::uint64_t l) noexcept
+      : shift(std::countl_zero(h)),
+        high((h << shift) | ((l >> 1) >> (63 - shift))),
+        low(l << shift),
+        reciprocal(Reciprocal(high, low)) {}
+
   static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0) noexcept {
     std::uint64_t v = Divisor(d1).reciprocal;
     std::uint64_t p = d1 * v + d0;
