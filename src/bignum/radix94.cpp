@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
@@ -23,7 +24,9 @@ namespace ppk::core {
 
 namespace {
 
-// Digit characters of the last number written, least significant first.
+// Digit characters of the last number written, made least significant
+// first from the end backwards, so that they read most significant first
+// up to the end.
 // A face never needs more than 608 digits, but BigWrite is exported and any
 // number the big number can hold must come out whole, so the scratch is
 // sized for the largest.
@@ -85,7 +88,7 @@ void BigRead(const char* buf) noexcept {
 // leading zeros included.
 int AppendGroup(std::uint64_t group, int digits) noexcept {
   for (int i = 0; i < GroupDigits; ++i) {
-    DigitScratch[static_cast<std::size_t>(digits++)] =
+    DigitScratch[static_cast<std::size_t>(MaxPrintDigits - ++digits)] =
         static_cast<char>(group % PrintRadix + FirstPrintable);
     group /= PrintRadix;
   }
@@ -95,7 +98,7 @@ int AppendGroup(std::uint64_t group, int digits) noexcept {
 // The same for the most significant group, without its leading zeros.
 int AppendTop(std::uint64_t group, int digits) noexcept {
   for (; group != 0; group /= PrintRadix) {
-    DigitScratch[static_cast<std::size_t>(digits++)] =
+    DigitScratch[static_cast<std::size_t>(MaxPrintDigits - ++digits)] =
         static_cast<char>(group % PrintRadix + FirstPrintable);
   }
   return digits;
@@ -143,21 +146,23 @@ void WriteRadix94(Limbs& n, char* buf) noexcept {
       digits = AppendTopPair(first, digits);
     }
   }
+  // The lines: a blank, then up to 71 digits on the first and 78 on each
+  // later one, each ended by a newline; the last line ends with the
+  // digits, full or not, and zero digits make one empty line. This is what
+  // putting out the digits one by one with a column counter writes.
   char* out = buf;
-  int column = FirstLineOffset;
-  *out++ = ' ';
-  while (digits > 0) {
-    if (column == 0) {
-      *out++ = ' ';
-    }
-    *out++ = DigitScratch[static_cast<std::size_t>(--digits)];
-    if (++column == LineColumns) {
-      *out++ = '\n';
-      column = 0;
-    }
-  }
-  if (column > 0) {
+  const char* next = DigitScratch.data() + (MaxPrintDigits - digits);
+  int room = LineColumns - FirstLineOffset;
+  for (;;) {
+    *out++ = ' ';
+    const int line = digits < room ? digits : room;
+    std::memcpy(out, next, static_cast<std::size_t>(line));
+    out += line;
+    next += line;
+    digits -= line;
     *out++ = '\n';
+    if (digits == 0) break;
+    room = LineColumns;
   }
   *out = '\0';
 }
