@@ -19,9 +19,11 @@ namespace {
 constexpr int Side = Face::Side;
 
 // The last resort for a decoder that is stuck where libvips cannot stop it
-// (DecodeImage stops the rest at the time limit itself): an alarm at twice
-// the limit ends the process. The message is written from the signal
-// handler, so it is made beforehand.
+// (DecodeImage stops the rest at the time limit itself): an alarm 15 s past
+// the limit ends the process. The margin is wide so that a decoder that is
+// only slow, on a busy machine or under a sanitizer, is still stopped the
+// ordinary way. The message is written from the signal handler, so it is
+// made beforehand.
 char deadline_message[512];
 std::size_t deadline_length = 0;
 
@@ -37,7 +39,7 @@ class DecodeDeadline {
     deadline_length = std::min(message.size(), sizeof deadline_message);
     std::memcpy(deadline_message, message.data(), deadline_length);
     signal(SIGALRM, OnDeadline);
-    alarm(static_cast<unsigned>(std::ceil(2 * seconds)));
+    alarm(static_cast<unsigned>(std::ceil(seconds + DecodeSeconds)));
   }
   ~DecodeDeadline() { alarm(0); }
   DecodeDeadline(const DecodeDeadline&) = delete;
