@@ -100,8 +100,12 @@ class HostileImages(unittest.TestCase):
                 f.write(png)
             out_dir = os.path.join(tmp, "out")
             os.mkdir(out_dir)
-            face = os.path.join(ROOT, "examples", "face.png")
-            code, out, err = run("import", "--time-limit", "0.01", slow, face, "-o", out_dir)
+            # The next file is a greymap, which the tool reads itself, in a
+            # time no limit applies to, so that only the slow one can run out.
+            face = os.path.join(tmp, "face.pgm")
+            with open(face, "wb") as f:
+                f.write(b"P5 48 48 255\n" + bytes((x * y) % 256 for y in range(48) for x in range(48)))
+            code, out, err = run("import", "--no-detect", "--time-limit", "0.01", slow, face, "-o", out_dir)
             self.assertEqual((code, out), (1, ""))
             self.assertEqual(err, "pictopak: %s: image takes more than 0.01 s to decode\n" % slow)
             self.assertEqual(sorted(os.listdir(out_dir)), ["face.txt"])
