@@ -147,6 +147,19 @@ class Equivalence : public ::testing::Test {
     }
     return text;
   }
+
+  // Half the time a text the encoder wrote, of a random picture; otherwise
+  // random digits, a fifth of them around the length that overflows.
+  std::string TextToDecode() {
+    if (Chance(0.5)) {
+      SetGrid();
+      SetStack(0, false);
+      std::string text = Buffer("", 800);
+      CompAll(text.data());
+      return text.c_str();
+    }
+    return RandomPackedText(Chance(0.2) ? 700 + Below(8) : Below(700));
+  }
 };
 
 TEST_F(Equivalence, BigReadGivesTheSameNumberAndOverflow) {
@@ -311,17 +324,7 @@ TEST_F(Equivalence, CompAllOfRecordsOutsideTheModelsGivesTheSameText) {
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
   for (int trial = 0; trial < 1500; ++trial) {
     SCOPED_TRACE(trial);
-    std::string text;
-    if (Chance(0.5)) {
-      // A text the encoder wrote, of a random picture.
-      SetGrid();
-      SetStack(0, false);
-      text = Buffer("", 800);
-      CompAll(text.data());
-      text = text.c_str();
-    } else {
-      text = RandomPackedText(Chance(0.2) ? 700 + Below(8) : Below(700));
-    }
+    const std::string text = TextToDecode();
     SetNumber(Below(577));
     SetGrid();
     const std::int32_t status = StatusOf([&] { UnCompAll(text.c_str()); });
@@ -340,16 +343,7 @@ TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
 TEST_F(Equivalence, UnpackGivesTheSameTextGridAndRest) {
   for (int trial = 0; trial < 600; ++trial) {
     SCOPED_TRACE(trial);
-    std::string text;
-    if (Chance(0.5)) {
-      SetGrid();
-      SetStack(0, false);
-      text = Buffer("", 800);
-      CompAll(text.data());
-      text = text.c_str();
-    } else {
-      text = RandomPackedText(Chance(0.2) ? 700 + Below(8) : Below(700));
-    }
+    const std::string text = TextToDecode();
     SetNumber(Below(577));
     SetGrid();
     std::string buf = Buffer(text, 1100), expected = Buffer(text, 1100);
