@@ -28,7 +28,9 @@ if [[ $base == portable ]]; then
   build . "$work/portable" -DPICTOPAK_PORTABLE=ON
 else
   before=base after=head
-  rm -rf "$work/base-src"
+  # The extracted files carry their commit's times, often older than the
+  # objects of an earlier base, which make would then keep: build afresh.
+  rm -rf "$work/base-src" "$work/base"
   mkdir -p "$work/base-src"
   git archive "$base" | tar -x -C "$work/base-src"
   build "$work/base-src" "$work/base" -DPICTOPAK_PORTABLE=OFF
