@@ -210,6 +210,9 @@ inline constexpr std::array<std::uint64_t, FaceSteps* FaceBlockCells> StepOutcom
 // cell z (in Z order) of block b, where that cell is decoded as a pattern;
 // the cells of White nodes are left alone but for a node's first, which
 // becomes 0, so the caller clears the array first.
+// Whenever the window is fresh its eight pops run unrolled, without the
+// window's count of pops: the pops and their order are those of one pop at
+// a time, only the test for a refill is made once per eight.
 template <class Window>
 void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>& cells) noexcept {
   // A copy whose address never leaves this function, held in registers.
@@ -219,15 +222,25 @@ void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>
   std::uint64_t position = 0;  // kind of level 0, cell 0
   const DigitColumns* column = FaceDigitColumns.data();
   std::uint64_t z = 0;
-  while (z < FaceCellCount) {
+  // One pop, on a window with room; whether cells remain after it.
+  const auto pop = [&]() noexcept {
     const std::uint64_t outcomes = StepOutcomes[position];
-    const std::size_t digit = window.Digit();
+    const std::size_t digit = window.DigitInRoom();
     window.Take(column->range[digit], column->excess[digit]);
     cells[z] = column->pattern[digit];
     const std::uint64_t outcome = outcomes >> column->choice[digit];
     position = outcome & PositionMask;
     z += (outcome >> OffsetShift) & OffsetMask;
     column = FaceDigitColumns.data() + ((outcome >> GroupShift) & 7);
+    return z < FaceCellCount;
+  };
+  while (z < FaceCellCount) {
+    window.MakeRoom();
+    if (window.Room() == 8) {
+      if (!pop() || !pop() || !pop() || !pop() || !pop() || !pop() || !pop() || !pop()) break;
+    } else {
+      pop();
+    }
   }
   shared = window;
 }

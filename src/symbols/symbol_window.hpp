@@ -85,9 +85,17 @@ class SymbolWindow {
   // completes the pop by the record found for it. Split so that a caller
   // can look the digit up in tables of its own.
   std::uint64_t Digit() noexcept {
-    if (pops_ == 8) Refill();
+    MakeRoom();
     return x_ & 0xFF;
   }
+  // For a caller that counts its pops itself: MakeRoom refills a window
+  // that has taken eight, Room is the pops it can take before it needs
+  // that, and DigitInRoom is Digit for a window with room.
+  void MakeRoom() noexcept {
+    if (pops_ == 8) Refill();
+  }
+  int Room() const noexcept { return 8 - pops_; }
+  std::uint64_t DigitInRoom() const noexcept { return x_ & 0xFF; }
   // N := floor(N / 256) * range + excess, excess being the digit less the
   // record's offset.
   void Take(std::uint64_t range, std::uint64_t excess) noexcept {
