@@ -221,20 +221,23 @@ void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>
   constexpr std::uint64_t OffsetMask = (1u << OffsetBits) - 1;
   std::uint64_t position = 0;  // kind of level 0, cell 0
   const DigitColumns* column = FaceDigitColumns.data();
-  std::uint64_t z = 0;
+  // The cell, counted from the end of the array: the sign of the count that
+  // its step leaves says whether cells remain.
+  std::int64_t z = -FaceCellCount;
+  std::uint8_t* const end = cells.data() + FaceCellCount;
   // One pop, on a window with room; whether cells remain after it.
   const auto pop = [&]() noexcept {
     const std::uint64_t outcomes = StepOutcomes[position];
     const std::size_t digit = window.DigitInRoom();
     window.Take(column->range[digit], column->excess[digit]);
-    cells[z] = column->pattern[digit];
+    end[z] = column->pattern[digit];
     const std::uint64_t outcome = outcomes >> column->choice[digit];
     position = outcome & PositionMask;
-    z += (outcome >> OffsetShift) & OffsetMask;
+    z += static_cast<std::int64_t>((outcome >> OffsetShift) & OffsetMask);
     column = FaceDigitColumns.data() + ((outcome >> GroupShift) & 7);
-    return z < FaceCellCount;
+    return z < 0;
   };
-  while (z < FaceCellCount) {
+  while (z < 0) {
     window.MakeRoom();
     if (window.Room() == 8) {
       if (!pop() || !pop() || !pop() || !pop() || !pop() || !pop() || !pop() || !pop()) break;
