@@ -195,6 +195,29 @@ TEST_F(Equivalence, BigWriteGivesTheSameTextAndLeavesZero) {
   }
 }
 
+// Digits in long runs of 0 and of 93, so that whole groups and parts of
+// groups of zeros, and of the largest digit, fall at every position.
+TEST_F(Equivalence, BigWriteOfRunsOfZerosAndNinetyThrees) {
+  for (int trial = 0; trial < 2000; ++trial) {
+    SCOPED_TRACE(trial);
+    std::string text;
+    const int digits = 1 + Below(600);
+    while (static_cast<int>(text.size()) < digits) {
+      const char digit = Chance(0.4)    ? '!'
+                         : Chance(0.67) ? '~'
+                                        : static_cast<char>('!' + Below(94));
+      text.append(static_cast<std::size_t>(1 + Below(12)), digit);
+    }
+    SetNumber(0);
+    BigRead(text.c_str());
+    SyncNumber();
+    std::string buf = Buffer("", 800), expected = Buffer("", 800);
+    BigWrite(buf.data());
+    ref::BigWrite(expected.data());
+    EXPECT_EQ(buf, expected);
+  }
+}
+
 TEST_F(Equivalence, CompAllGivesTheSameText) {
   for (int trial = 0; trial < 1500; ++trial) {
     SCOPED_TRACE(trial);

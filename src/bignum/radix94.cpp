@@ -131,15 +131,27 @@ void BigRead(const char* buf) noexcept {
   StoreLimbs(n);
 }
 
-// Appends the nine base-94 digits of a group, least significant first,
-// leading zeros included.
-int AppendGroup(std::uint64_t group, int digits) noexcept {
-  for (int i = 0; i < GroupDigits; ++i) {
-    DigitScratch[static_cast<std::size_t>(MaxPrintDigits - ++digits)] =
-        static_cast<char>(group % PrintRadix + FirstPrintable);
-    group /= PrintRadix;
+// The three base-94 digits of a value below 94^3, most significant first.
+void PutThree(std::uint32_t value, char* out) noexcept {
+  for (int i = 2; i >= 0; --i) {
+    out[i] = static_cast<char>(value % PrintRadix + FirstPrintable);
+    value /= PrintRadix;
   }
-  return digits;
+}
+
+// Appends the nine base-94 digits of a group, least significant first,
+// leading zeros included. Dividing by 94 nine times over is one chain of
+// nine dependent divisions; the same digits come from the group's three
+// base-94^3 parts, each three digits of the whole with its leading zeros,
+// which make three short chains side by side.
+int AppendGroup(std::uint64_t group, int digits) noexcept {
+  constexpr std::uint64_t Part = PowersOf94[3];
+  char* const out = DigitScratch.data() + (MaxPrintDigits - digits - GroupDigits);
+  const std::uint64_t upper = group / Part;
+  PutThree(static_cast<std::uint32_t>(group - upper * Part), out + 6);
+  PutThree(static_cast<std::uint32_t>(upper % Part), out + 3);
+  PutThree(static_cast<std::uint32_t>(upper / Part), out);
+  return digits + GroupDigits;
 }
 
 // The same for the most significant group, without its leading zeros.
