@@ -287,6 +287,12 @@ void CompressPicture(const std::uint8_t* grid) noexcept {
         const std::uint64_t bottom =
             (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
         block.occupied |= OccupiedInZOrder(top | bottom) << RowOffsetInZOrder(cy);
+      }
+      // A clear block is one White symbol, and needs no patterns.
+      for (int cy = 0; block.occupied != 0 && cy < CellsPerSide; ++cy) {
+        const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
+        const std::uint64_t bottom =
+            (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
         const std::uint64_t nibbles = PairsToNibbles(top) | (PairsToNibbles(bottom) << 2);
         for (int cx = 0; cx < CellsPerSide; ++cx) {
           block.patterns[static_cast<std::size_t>(RowOffsetInZOrder(cy) + ColumnInZOrder(cx))] =
