@@ -3,6 +3,7 @@
 // quotient corrections.
 #include "bignum/limbs.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -101,9 +102,14 @@ TEST_F(LimbsTest, DivisionGivesQuotientAndRemainder) {
 // at both ends of the range, at the edges of the estimate table's entries,
 // and on random divisors.
 TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
+  // floor((2^128 - 1) / d) - 2^64, by GMP.
   const auto plain = [](std::uint64_t d) {
-    std::uint64_t hi = ~d;
-    return core::DivideWord(hi, ~std::uint64_t{0}, d);
+    mpz_class divisor;
+    mpz_import(divisor.get_mpz_t(), 1, -1, sizeof d, 0, 0, &d);
+    const mpz_class q = ((mpz_class(1) << 128) - 1) / divisor - (mpz_class(1) << 64);
+    std::uint64_t low = 0;
+    mpz_export(&low, nullptr, -1, sizeof low, 0, 0, q.get_mpz_t());
+    return low;
   };
   std::vector<std::uint64_t> divisors{std::uint64_t{1} << 63, ~std::uint64_t{0}};
   for (std::uint64_t top = 256; top < 512; ++top) {

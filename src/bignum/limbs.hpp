@@ -107,7 +107,7 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
 }
 
 // The reciprocal of a normalised divisor, floor((2^128 - 1) / d) - 2^64 for
-// 2^63 <= d < 2^64, as DivideWord(~d, 2^64 - 1, d) gives it, but with
+// 2^63 <= d < 2^64, as dividing (~d) * 2^64 + 2^64 - 1 by d gives it, but with
 // multiplications only (Moller and Granlund, 2011, algorithm 3): an 11-bit
 // estimate from a table on d's top nine bits, two Newton steps that take it
 // to about 40 and then 64 bits, and a last step that makes it exact. The

@@ -57,43 +57,6 @@ constexpr std::uint64_t MulWidePortable(std::uint64_t a, std::uint64_t b,
   return MulWidePortable(a, HalvedMultiplier(b), high);
 }
 
-// Plain algorithm: long division of the 128-bit hi * 2^64 + lo by d, for
-// hi < d, in two steps of one 32-bit quotient digit each (Knuth's algorithm
-// D with base 2^32, as in Hacker's Delight's divlu). d is shifted until its
-// top bit is set, which makes each digit's estimate from the top two digits
-// at most two too large; the loops take off what is too much. The remainder
-// is left in hi.
-constexpr std::uint64_t DivideWordPortable(std::uint64_t& hi, std::uint64_t lo,
-                                           std::uint64_t d) noexcept {
-  constexpr std::uint64_t Base = std::uint64_t{1} << 32;
-  const int s = std::countl_zero(d);
-  d <<= s;
-  const std::uint64_t dh = d >> 32, dl = d & (Base - 1);
-  // (u >> 1) >> (63 - s) is u >> (64 - s), and 0 for s = 0.
-  const std::uint64_t top = (hi << s) | ((lo >> 1) >> (63 - s));
-  const std::uint64_t rest = lo << s;
-  const std::uint64_t u1 = rest >> 32, u0 = rest & (Base - 1);
-
-  std::uint64_t q1 = top / dh;
-  std::uint64_t r = top - q1 * dh;
-  while (q1 >= Base || q1 * dl > ((r << 32) | u1)) {
-    --q1;
-    r += dh;
-    if (r >= Base) break;
-  }
-  const std::uint64_t middle = (top << 32) + u1 - q1 * d;  // exact mod 2^64
-
-  std::uint64_t q0 = middle / dh;
-  r = middle - q0 * dh;
-  while (q0 >= Base || q0 * dl > ((r << 32) | u0)) {
-    --q0;
-    r += dh;
-    if (r >= Base) break;
-  }
-  hi = ((middle << 32) + u0 - q0 * d) >> s;
-  return (q1 << 32) | q0;
-}
-
 #if PICTOPAK_NATIVE_WIDE
 
 __extension__ typedef unsigned __int128 Wide;
@@ -211,15 +174,6 @@ inline std::uint64_t MulAddWide(std::uint64_t a, std::uint64_t b, std::uint64_t 
   high = ah * bh + (t >> 32) + (u >> 32);
   return (u << 32) | (ll & Low32);
 #endif
-}
-
-// hi * 2^64 + lo divided by d, for hi < d, so that the quotient fits one
-// limb; the remainder is left in hi. Used a few times per batch of symbols,
-// never per limb. The two-digit form serves everywhere: a 128-bit division
-// by the compiler is a call into its runtime library (libgcc's __udivti3),
-// which the shared library would then depend on, and is no faster.
-constexpr std::uint64_t DivideWord(std::uint64_t& hi, std::uint64_t lo, std::uint64_t d) noexcept {
-  return DivideWordPortable(hi, lo, d);
 }
 
 }  // namespace ppk::core
