@@ -19,12 +19,6 @@ namespace {
 // above it when the number is shifted left.
 std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (63 - shift); }
 
-// What is left of the number once a division has written its quotient:
-// the top limbs that came out zero go.
-void Trim(Limbs& n) noexcept {
-  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
-}
-
 }  // namespace
 
 // The long divisions on limbs are kept out of line: on their own, with the
@@ -60,6 +54,74 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   }
   Trim(n);
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
+}
+
+namespace {
+
+std::array<std::uint64_t, LongDivisorLimbs> Normalised(const std::uint64_t* d, int count,
+                                                       int shift) noexcept {
+  std::array<std::uint64_t, LongDivisorLimbs> limb{};
+  for (int i = count - 1; i > 0; --i) {
+    limb[static_cast<std::size_t>(i)] = (d[i] << shift) | Spill(d[i - 1], shift);
+  }
+  limb[0] = d[0] << shift;
+  return limb;
+}
+
+}  // namespace
+
+LongDivisor::LongDivisor(const std::uint64_t* d, int n) noexcept
+    : count(n),
+      shift(std::countl_zero(d[n - 1])),
+      limb(Normalised(d, n, shift)),
+      top(limb[static_cast<std::size_t>(n - 1)], limb[static_cast<std::size_t>(n - 2)]) {}
+
+// The steps are LongDivision's, which says why they give the quotient.
+namespace {
+
+template <int M>
+void DivideSteps(Limbs& n, const LongDivisor& divisor, int up, std::uint64_t* remainder) noexcept {
+  std::uint64_t* u = n.limb.data();
+  const int count = n.count;
+  LongDivision<M> division(divisor, u, count);
+  for (int j = count - M; j >= 0; --j) u[j + up] = division.Step(division.Shifted(u, j, count));
+  division.Remainder(remainder);
+}
+
+}  // namespace
+
+void DivRemLong(Limbs& n, const LongDivisor& divisor, int up, std::uint64_t* remainder) noexcept {
+  const int m = divisor.count;
+  const int count = n.count;
+  if (count < m) {  // n < d
+    for (int i = 0; i < m; ++i) remainder[i] = i < count ? n.limb[static_cast<std::size_t>(i)] : 0;
+    n.count = up;
+    return;
+  }
+  switch (m) {
+    case 2:
+      DivideSteps<2>(n, divisor, up, remainder);
+      break;
+    case 3:
+      DivideSteps<3>(n, divisor, up, remainder);
+      break;
+    case 4:
+      DivideSteps<4>(n, divisor, up, remainder);
+      break;
+    case 5:
+      DivideSteps<5>(n, divisor, up, remainder);
+      break;
+    case 6:
+      DivideSteps<6>(n, divisor, up, remainder);
+      break;
+    case 7:
+      DivideSteps<7>(n, divisor, up, remainder);
+      break;
+    default:
+      DivideSteps<8>(n, divisor, up, remainder);
+      break;
+  }
+  n.count = count - m + 1 + up;
 }
 
 #if PICTOPAK_NATIVE_WIDE
