@@ -17,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "core/row_bits.hpp"
 #include "predict/tables.hpp"
@@ -384,34 +385,113 @@ std::size_t PairIndex(std::uint64_t low, std::uint64_t high) noexcept {
   }
 }
 
-// Predictions of the interior pairs of a GenFace row, in bits 3 to 46.
-template <int X = 3>
-std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
-                                 std::uint64_t own) noexcept {
-  if constexpr (X > 45) {
-    return 0;
-  } else {
-    const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
-    const std::size_t c = (own >> X) & 7;
-    const std::uint64_t p = PairPredictions[g | (c << 8)];
-    return (p << X) | PairPredictionBits<X + 2>(low, high, own);
-  }
+// Bits 0 to 31 of x spread to the even places: bit i to bit 2i. Each step
+// moves the upper half of every field of twice the width up by that width.
+constexpr std::uint64_t SpreadToEven(std::uint64_t x) noexcept {
+  x &= 0xFFFFFFFFu;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  x = (x | (x << 2)) & 0x3333333333333333u;
+  return (x | (x << 1)) & 0x5555555555555555u;
 }
 
-// One row y >= 3 of GenFace: the edge columns one pixel at a time, the
-// interior two at a time, all predictions gathered into one word of bits
-// and applied eight cells at a time.
-void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1,
-                      std::uint64_t own) noexcept {
+// A row word spread for Interleave, once for both the rows below that take
+// it as a row above: Interleave(a, b) is a's spread with b's one place up,
+// of bits 0 to 31 (low) and, for the pairs right of column 21, 24 to 55
+// (high).
+struct SpreadRow {
+  std::uint64_t low, high;
+};
+
+constexpr SpreadRow SpreadOf(std::uint64_t word) noexcept {
+  return {SpreadToEven(word), SpreadToEven(word >> 24)};
+}
+
+// GenFace's predictions of pixels 0, 1 and 2 of a row y >= 3 in bits 0 to 2,
+// by their candidates, which are all in columns 1 to 4: those of rows y - 2
+// and y - 1 as they lie interleaved (index bits 0 to 7, row-word bits 3 to
+// 6), and column 1 of row y (bit 8), pixel 2's one candidate in its row.
+// Each entry is Guess<3>'s for its pixel, as the pixel-by-pixel form looks
+// it up.
+constexpr std::array<std::uint8_t, 512> FrontPredictions = [] {
+  std::array<std::uint8_t, 512> predictions{};
+  for (std::size_t i = 0; i < predictions.size(); ++i) {
+    std::uint64_t above2 = 0, above1 = 0;
+    for (int j = 0; j < 4; ++j) {
+      above2 |= static_cast<std::uint64_t>((i >> (2 * j)) & 1) << (3 + j);
+      above1 |= static_cast<std::uint64_t>((i >> (2 * j + 1)) & 1) << (3 + j);
+    }
+    const std::uint64_t own = static_cast<std::uint64_t>((i >> 8) & 1) << 3;
+    int p = 0;
+    for (int x = 0; x < 3; ++x) {
+      const auto above =
+          static_cast<std::size_t>(((above2 >> x) & 31) | (((above1 >> x) & 31) << 5));
+      const int guess = GuessTables<3>::ByColumn[static_cast<std::size_t>(x)][above];
+      p |= ((guess >> ((own >> x) & 3)) & 1) << x;
+    }
+    predictions[i] = static_cast<std::uint8_t>(p);
+  }
+  return predictions;
+}();
+
+// Predictions of the interior pairs of a GenFace row, in bits 3 to 46: each
+// pair's two bits (PairPredictions), gathered from the last pair down, two
+// places up for each pair before it.
+std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
+                                 std::uint64_t own) noexcept {
+  std::uint64_t bits = 0;
+  [&]<int... K>(std::integer_sequence<int, K...>) {
+    const auto pair = [&]<int X>() {
+      const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
+      const std::size_t c = (own >> X) & 7;
+      bits = bits * 4 + PairPredictions[g | (c << 8)];
+    };
+    (pair.template operator()<45 - 2 * K>(), ...);
+  }
+  (std::make_integer_sequence<int, 22>{});
+  return bits << 3;
+}
+
+// Row 1 takes only its own candidates (x - 2 and x - 1): its guesses are
+// one nibble per column, the same for every picture, and the prediction of
+// pixel x is bit c of it, c its candidates. Plane c holds bit c of every
+// column's nibble, so the row's predictions are plane c where the
+// candidates are c, for the four values of c at once.
+constexpr std::array<std::uint64_t, 4> Row1Planes = [] {
+  std::array<std::uint64_t, 4> planes{};
+  for (int x = 0; x < FaceSide; ++x) {
+    const int guess = GuessTables<1>::ByColumn[static_cast<std::size_t>(x)][0];
+    for (int c = 0; c < 4; ++c) {
+      planes[static_cast<std::size_t>(c)] |= static_cast<std::uint64_t>((guess >> c) & 1) << x;
+    }
+  }
+  return planes;
+}();
+
+// Row 1 of GenFace, own its row word (bit x of own is the candidate x - 2,
+// bit x of own >> 1 the candidate x - 1).
+void TransformRow1(std::uint64_t own) noexcept {
+  const std::uint64_t first = own, second = own >> 1;
+  const std::uint64_t predictions =
+      (Row1Planes[0] & ~first & ~second) | (Row1Planes[1] & first & ~second) |
+      (Row1Planes[2] & ~first & second) | (Row1Planes[3] & first & second);
+  XorRowBits(FaceGrid.data() + FaceSide, predictions & ((std::uint64_t{1} << FaceSide) - 1));
+}
+
+// One row y >= 3 of GenFace: pixels 0 to 2 from one lookup, the interior
+// two at a time, pixel 47 on its own, all predictions gathered into one
+// word of bits and applied eight cells at a time. above2 and above1 are the
+// spread words of rows y - 2 and y - 1.
+void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const SpreadRow& spread2,
+                      const SpreadRow& spread1, std::uint64_t own) noexcept {
   // As in TransformRow: no candidate set, no change.
   if ((above2 | above1 | own) == 0) return;
-  std::uint64_t predictions = 0;
-  for (const int x : {0, 1, 2, 47}) {
-    const auto left = static_cast<int>((own >> x) & 3);
-    predictions |= static_cast<std::uint64_t>((Guess<3>(x, above2, above1) >> left) & 1) << x;
-  }
-  const std::uint64_t low = Interleave(above2, above1);
-  const std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  const std::uint64_t low = spread2.low | (spread1.low << 1);
+  const std::uint64_t high = spread2.high | (spread1.high << 1);
+  std::uint64_t predictions = FrontPredictions[((low >> 6) & 255) | (((own >> 3) & 1) << 8)];
+  const auto left = static_cast<int>((own >> 47) & 3);
+  predictions |= static_cast<std::uint64_t>((Guess<3>(47, above2, above1) >> left) & 1) << 47;
   predictions |= PairPredictionBits(low, high, own);
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
@@ -543,25 +623,32 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
 // Row 0 never changes (see above).
 // Each row's cells are read once, as a word of bits (bit x for column x),
 // which gives both its own-row word and, with the next row's column 0 as
-// column 48, its word as a row above.
-void Transform(const std::uint8_t* source) noexcept {
-  const auto bitsOf = [source](int y) { return RowBits<FaceSide / 8>(source + y * FaceSide); };
-  const auto own = [](std::uint64_t bits) { return (bits & ~std::uint64_t{1}) << 2; };
-  const auto above = [own](std::uint64_t bits, std::uint64_t next) {
-    return own(bits) | ((next & 1) << (FaceSide + 2));
+// column 48, its word as a row above, spread once for the two rows below.
+void TransformBits(const FaceRows& bits) noexcept {
+  const auto own = [](std::uint64_t row) { return (row & ~std::uint64_t{1}) << 2; };
+  const auto above = [own](std::uint64_t row, std::uint64_t next) {
+    return own(row) | ((next & 1) << (FaceSide + 2));
   };
-  std::uint64_t previous = bitsOf(1);
-  std::uint64_t bits = bitsOf(2);
-  TransformRow<1>(1, 0, 0, own(previous));
-  std::uint64_t above1 = above(previous, bits);
-  TransformRow<2>(2, 0, above1, own(bits));
+  TransformRow1(own(bits[1]));
+  std::uint64_t above1 = above(bits[1], bits[2]);
+  TransformRow<2>(2, 0, above1, own(bits[2]));
+  std::uint64_t above2 = 0;
+  SpreadRow spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
-    previous = bits;
-    bits = bitsOf(y);
-    const std::uint64_t above2 = above1;
-    above1 = above(previous, bits);
-    TransformMainRow(y, above2, above1, own(bits));
+    above2 = above1;
+    spread2 = spread1;
+    above1 = above(bits[static_cast<std::size_t>(y - 1)], bits[static_cast<std::size_t>(y)]);
+    spread1 = SpreadOf(above1);
+    TransformMainRow(y, above2, above1, spread2, spread1, own(bits[static_cast<std::size_t>(y)]));
   }
+}
+
+void Transform(const std::uint8_t* source) noexcept {
+  FaceRows bits;
+  for (int y = 0; y < FaceSide; ++y) {
+    bits[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(source + y * FaceSide);
+  }
+  TransformBits(bits);
 }
 
 // Each row's word is formed only once the row is final, and completed with
@@ -594,9 +681,17 @@ void ApplyPrediction(const std::uint8_t* source) noexcept {
   }
 }
 
+// The copy and the source's row words in one pass over the cells: the
+// words are those ApplyPrediction(SourceCopy) would read, as the copy is
+// made before any cell of FaceGrid changes.
 void GenFace() noexcept {
-  std::copy(FaceGrid.begin(), FaceGrid.end(), SourceCopy.begin());
-  ApplyPrediction(SourceCopy.data());
+  FaceRows bits;
+  for (int y = 0; y < FaceSide; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * FaceSide;
+    std::memcpy(SourceCopy.data() + row, FaceGrid.data() + row, FaceSide);
+    bits[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(FaceGrid.data() + row);
+  }
+  TransformBits(bits);
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
