@@ -1,6 +1,7 @@
 #include "facetext/face_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -37,42 +38,118 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   return classes;
 }();
 
-// The canonical group "0x" and four digits, at i (whose "0" the caller has
-// seen): with room for four more digits, the one-by-one scan accepts the
-// "0", drops it at the "x" and accepts the four, which land where the "0"
-// went. So the group is taken in one step, its six characters read before
-// any value is written over them; i is left on its last character. False,
-// changing nothing, if the text at i is anything else.
-inline constexpr auto GroupDigits = static_cast<std::size_t>(2 + DigitsPerGroup);
-bool TakeGroup(char* buf, std::size_t& i, int& count) noexcept {
-  std::array<std::uint8_t, GroupDigits> k{};
-  for (std::size_t j = 1; j < GroupDigits; ++j) {
-    k[j] = CharClasses[static_cast<unsigned char>(buf[i + j])];
+// Eight characters from p, the first in the low byte, on every byte order.
+std::uint64_t LoadEight(const char* p) noexcept {
+  std::uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, p, 8);
+  } else {
+    for (int j = 7; j >= 0; --j) eight = (eight << 8) | static_cast<unsigned char>(p[j]);
   }
-  if (k[1] != ClassX || (k[2] | k[3] | k[4] | k[5]) >= ClassX) {
+  return eight;
+}
+
+// The low four bytes of values at p, the lowest first.
+void StoreFour(char* p, std::uint64_t values) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto four = static_cast<std::uint32_t>(values);
+    std::memcpy(p, &four, 4);
+  } else {
+    for (int j = 0; j < 4; ++j) p[j] = static_cast<char>((values >> (8 * j)) & 0xFFu);
+  }
+}
+
+void StoreEight(char* p, std::uint64_t values) noexcept {
+  StoreFour(p, values);
+  StoreFour(p + 4, values >> 32);
+}
+
+inline constexpr std::uint64_t EveryByte = 0x0101010101010101u;
+inline constexpr std::uint64_t TopBits = 0x80 * EveryByte;
+
+// CharClasses for eight characters at once: the top bit of each byte of
+// the result is set where the character is a hexadecimal digit, and values
+// receives each digit's value in its byte. A byte c below 128 is a digit
+// when c ^ 0x30 is at most 9, or when (c | 0x20) ^ 0x60 is 1 to 6 ("a" to
+// "f" and "A" to "F"); adding 0x80 - n to a byte of at most 0x7F sets its
+// top bit exactly when it is at least n, and never carries into the next
+// byte. The value is the low four bits, plus 9 for a letter, which of the
+// digits only the letters have bit 6 set.
+constexpr std::uint64_t HexDigits(std::uint64_t chars, std::uint64_t& values) noexcept {
+  const std::uint64_t low7 = chars & ~TopBits;
+  const std::uint64_t decimal = ~((low7 ^ (0x30 * EveryByte)) + 0x76 * EveryByte);
+  const std::uint64_t letter = (low7 | 0x20 * EveryByte) ^ (0x60 * EveryByte);
+  const std::uint64_t alpha = (letter + 0x7F * EveryByte) & ~(letter + 0x79 * EveryByte);
+  values = (chars & 0x0F * EveryByte) + 9 * ((chars >> 6) & EveryByte);
+  return (decimal | alpha) & ~chars & TopBits;
+}
+
+static_assert([] {
+  // Against CharClasses, for every byte in every place among commas.
+  for (int c = 0; c < 256; ++c) {
+    for (int j = 0; j < 8; ++j) {
+      const std::uint64_t chars = (0x2C * EveryByte & ~(std::uint64_t{0xFF} << (8 * j))) |
+                                  (static_cast<std::uint64_t>(c) << (8 * j));
+      std::uint64_t values = 0;
+      const std::uint64_t digits = HexDigits(chars, values);
+      const int k = CharClasses[static_cast<std::size_t>(c)];
+      if (digits != (k < ClassX ? std::uint64_t{0x80} << (8 * j) : 0)) return false;
+      if (k < ClassX && ((values >> (8 * j)) & 0xFF) != static_cast<std::uint64_t>(k)) return false;
+    }
+  }
+  return true;
+}());
+
+// A line of canonical face text: three groups of "0x" (or "0X"), four
+// digits and ",", then a newline, 22 characters. With room for twelve more
+// digits the one-by-one scan accepts each group's "0", drops it at the "x"
+// and accepts the four digits, which land where the "0" went; the commas
+// and the newline change nothing. So the line is taken in one step, its 22
+// characters read before any value is written over them (the values go at
+// count, which is at most i). The three windows of eight characters start
+// at the three groups; the last ends with the newline. False, changing
+// nothing, if the text at i is anything else.
+inline constexpr std::size_t TextLine = 22;
+constexpr std::uint64_t GroupMask = 0x00FF00000000DFFFu;   // "0", "x" or "X", ","
+constexpr std::uint64_t GroupChars = 0x002C000000005830u;  // of "0x....,"
+constexpr std::uint64_t LastMask = 0xFFFF00000000DFFFu;    // and the newline
+constexpr std::uint64_t LastChars = 0x0A2C000000005830u;
+
+bool TakeLine(char* buf, std::size_t i, int count) noexcept {
+  const std::uint64_t first = LoadEight(buf + i);
+  const std::uint64_t second = LoadEight(buf + i + 7);
+  const std::uint64_t third = LoadEight(buf + i + 14);
+  if ((((first & GroupMask) ^ GroupChars) | ((second & GroupMask) ^ GroupChars) |
+       ((third & LastMask) ^ LastChars)) != 0) {
     return false;
   }
-  for (std::size_t j = 0; j < GroupDigits - 2; ++j) {
-    buf[static_cast<std::size_t>(count) + j] = static_cast<char>(k[2 + j]);
-  }
-  count += DigitsPerGroup;
-  i += GroupDigits - 1;
+  std::uint64_t values = 0, lastValues = 0;
+  const std::uint64_t digits = HexDigits(
+      ((first >> 16) & 0xFFFFFFFFu) | ((second << 16) & ~std::uint64_t{0xFFFFFFFFu}), values);
+  const std::uint64_t lastDigits = HexDigits(third >> 16, lastValues);
+  if (digits != TopBits || (lastDigits & 0x80808080u) != 0x80808080u) return false;
+  StoreEight(buf + count, values);
+  StoreFour(buf + count + 8, lastValues);
   return true;
 }
 
 // Scans the text, storing the accepted digit values at the front of buf, and
 // returns how many were accepted. The write position never passes the read
 // position, so no unread character is overwritten; the zero bytes it may
-// write are harmless because the length is measured before the scan.
+// write are harmless because the length is measured before the scan. A line
+// of canonical text is taken in one step (TakeLine), anything else one
+// character at a time.
 int AcceptDigits(char* buf) noexcept {
   const std::size_t length = std::strlen(buf);
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
-    if (k == 0 && i + GroupDigits <= length && count + DigitsPerGroup <= FaceDigits &&
-        TakeGroup(buf, i, count)) {
-      continue;
+    while (i + TextLine <= length && count + 3 * DigitsPerGroup <= FaceDigits &&
+           TakeLine(buf, i, count)) {
+      i += TextLine;
+      count += 3 * DigitsPerGroup;
     }
+    if (i == length) break;
+    const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
     if (k < ClassX) {
       if (count == FaceDigits) {
         Outcome = StatusExcessDigits;
