@@ -132,7 +132,6 @@ void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noex
 namespace {
 
 constexpr int CellsPerSide = 8;  // of a 16x16 block
-constexpr int BlockCells = CellsPerSide * CellsPerSide;
 
 // A 16x16 block by its 64 cells. PushGreys visits them in Z order, which
 // the quadrant order at every level makes: cell (cx, cy) is number z with
