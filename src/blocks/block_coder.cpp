@@ -3,23 +3,25 @@
 // Plain algorithm (Compress): White if every pixel is clear, else Black if
 // every 2x2 cell holds a set pixel (then its cells' patterns in Z order),
 // else Grey and the four quadrants on the next level.
-// Identity (CompressPicture): for pixels of 0 and 1, a block is White when
-// none of its cells is occupied and Black when all are; numbering a 16x16
-// block's cells in Z order makes every quadrant at every level a run of
-// cell numbers, so both tests are masks on one 64-bit word of occupied
-// cells; below a Grey 8x8 node each cell adds the same few entries whatever
-// its node's kind, of which a table says how many are kept (BlockSymbols).
+// Identity (CompressPicture): a block is White when none of its cells is
+// occupied and Black when all are; numbering a 16x16 block's cells in Z
+// order makes every quadrant at every level a run of cell numbers, so with
+// the cells' patterns as nibbles in Z order both tests are masks on the
+// words of their occupancy bits; below a Grey 8x8 node each cell adds the
+// same few entries whatever its node's kind, of which a table says how many
+// are kept (BlockSymbols).
 
 #include "blocks/block_coder.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "blocks/block_decoder.hpp"
 #include "core/face_grid.hpp"
-#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -139,62 +141,50 @@ constexpr int CellsPerSide = 8;  // of a 16x16 block
 // is then a run of z: the block is 0 to 63, its quadrants 16 apiece, theirs
 // 4 apiece, and a 2x2 cell one.
 struct BlockCellsOnBits {
-  std::uint64_t occupied;  // bit z: cell z holds a set pixel
   // Nibble z - 16q of word q: the pattern of cell z, as CellPattern reads
   // it from the pixels.
   std::array<std::uint64_t, 4> patterns;
 };
 
-// Bit 2cx of a cell row (a pixel set in cell cx, of either pixel row) goes
-// to bit cx's Z position, cx's bits spread to the even places: 2cx becomes
-// cx0 + 4 cx1 + 16 cx2. Folding each pair of even places into one gives
-// 0, 1, 4, 5, 8, 9, 12, 13, and moving the upper four by 8 the rest.
-constexpr std::uint64_t OccupiedInZOrder(std::uint64_t pixels) noexcept {
-  std::uint64_t cells = (pixels | (pixels >> 1)) & 0x5555u;
-  cells = (cells | (cells >> 1)) & 0x3333u;
-  return (cells & 0x33u) | ((cells & 0x3300u) << 8);
-}
-
-// cy's bits spread to the odd places of z.
-constexpr int RowOffsetInZOrder(int cy) noexcept {
-  return 2 * (cy & 1) + 8 * ((cy >> 1) & 1) + 32 * ((cy >> 2) & 1);
-}
-
-static_assert([] {
-  // Every cell row's Z positions, against z from (cx, cy) directly.
-  for (int cy = 0; cy < CellsPerSide; ++cy) {
-    for (int cx = 0; cx < CellsPerSide; ++cx) {
-      int z = 0;
-      for (int b = 0; b < 3; ++b)
-        z |= (((cx >> b) & 1) << (2 * b)) | (((cy >> b) & 1) << (2 * b + 1));
-      for (const std::uint64_t pixel : {std::uint64_t{1}, std::uint64_t{2}}) {
-        if ((OccupiedInZOrder(pixel << (2 * cx)) << RowOffsetInZOrder(cy)) != std::uint64_t{1} << z)
-          return false;
-      }
-    }
+// Eight cells from p, the first in the low byte, on every byte order.
+std::uint64_t LoadEightCells(const std::uint8_t* p) noexcept {
+  std::uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, p, 8);
+  } else {
+    for (int j = 7; j >= 0; --j) eight = (eight << 8) | p[j];
   }
-  return true;
-}());
-
-// Pixel pair k of a row (bits 2k and 2k + 1) moved to the low half of
-// nibble k, for 16 pixels: the two halves, then each half's halves, and
-// then each pair, spread apart. The top row's pairs and the bottom row's,
-// two places up, then make each nibble its cell's pattern.
-constexpr std::uint64_t PairsToNibbles(std::uint64_t pixels) noexcept {
-  std::uint64_t x = pixels & 0xFFFFu;
-  x = (x | (x << 8)) & 0x00FF00FFu;
-  x = (x | (x << 4)) & 0x0F0F0F0Fu;
-  return (x | (x << 2)) & 0x33333333u;
+  return eight;
 }
 
-static_assert([] {
-  for (int k = 0; k < 8; ++k) {
-    for (std::uint64_t pair = 0; pair < 4; ++pair) {
-      if (PairsToNibbles(pair << (2 * k)) != pair << (4 * k)) return false;
-    }
-  }
-  return true;
-}());
+// The patterns of the four cells whose top-left pixels are top[0], top[2],
+// top[4] and top[6], in the four nibbles of the result, the first lowest.
+// Plain form: CellPattern of each, a pixel counting as set when its byte is
+// non-zero. Here eight bytes at once: b | ((b & 0x7F) + 0x7F) has its top
+// bit set exactly when b is non-zero (nothing carries out of the byte);
+// moved down to bit 0 for the top row and bit 2 for the bottom one, pixel
+// j's byte holds its two pixels, and byte 2k + 1's moved down seven places
+// lands in bits 1 and 3 of byte 2k: the pattern of cell k in byte 2k. One
+// multiplication then moves nibble k (at bit 16k) to bit 48 + 4k: the term
+// 2^(48 - 12j) puts nibble k at slot 4k - 3j, distinct for every k and j,
+// so nothing overlaps or carries.
+std::uint64_t FourPatterns(const std::uint8_t* top) noexcept {
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t upper = LoadEightCells(top), lower = LoadEightCells(top + GridStride);
+  const std::uint64_t upperSet = (upper | ((upper & Low7) + Low7)) & ~Low7;
+  const std::uint64_t lowerSet = (lower | ((lower & Low7) + Low7)) & ~Low7;
+  std::uint64_t pairs = (upperSet >> 7) | (lowerSet >> 5);
+  pairs |= pairs >> 7;
+  return ((pairs & 0x000F000F000F000Fu) * 0x0001001001001000u) >> 48;
+}
+
+// Bit 4k of the result: whether nibble k of patterns is non-zero, that is
+// whether cell k holds a set pixel.
+constexpr std::uint64_t Occupied(std::uint64_t patterns) noexcept {
+  patterns |= patterns >> 2;
+  patterns |= patterns >> 1;
+  return patterns & 0x1111111111111111u;
+}
 
 // Bytes 0 to 3 of a and of b, interleaved: a's byte k in byte 2k, b's in
 // 2k + 1.
@@ -220,10 +210,10 @@ void Unrolled(F&& f) noexcept {
 constexpr int BlockSlots = 136;
 using BlockSymbolBuffer = std::array<const Probability*, BlockSlots>;
 
-// The kind of a node from its occupied cells: White when none is, Black
-// when all are.
+// The kind of a node from its cells' occupancy bits (Occupied): White
+// when none is set, Black when all are.
 constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
-  return occupied == 0 ? White : occupied == all ? Black : Grey;
+  return White - (occupied != 0 ? 1 : 0) - (occupied == all ? 1 : 0);
 }
 
 // What a cell of a 4x4 node adds, by the node's kind and the cell's
@@ -257,29 +247,33 @@ constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellStep
 // branch on their kind; below them each cell is one table step without a
 // branch (CellSteps), whose entries a later step writes over unless kept.
 int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept {
-  const std::uint64_t occupied = block.occupied;
+  constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
   const Probability** next = out.data();
   const auto patternsOf = [&next](std::uint64_t patterns) {
     Unrolled<16>([&](auto z) {
       *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
     });
   };
-  const int kind0 = KindOf(occupied, ~std::uint64_t{0});
+  std::array<std::uint64_t, 4> occupied;
+  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
+  const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
+  const int kind0 = White - (any != 0 ? 1 : 0) - (all == AllOccupied ? 1 : 0);
   *next++ = &LevelGroup(0)[kind0];
   if (kind0 == Black) {
     for (const std::uint64_t patterns : block.patterns) patternsOf(patterns);
   }
   if (kind0 != Grey) return static_cast<int>(next - out.data());
-  for (int q = 0; q < 4; ++q) {
-    const std::uint64_t quadrant = (occupied >> (16 * q)) & 0xFFFFu;
-    const std::uint64_t patterns = block.patterns[static_cast<std::size_t>(q)];
-    const int kind1 = KindOf(quadrant, 0xFFFFu);
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::uint64_t quadrant = occupied[q];
+    const std::uint64_t patterns = block.patterns[q];
+    const int kind1 = KindOf(quadrant, AllOccupied);
     *next++ = &LevelGroup(1)[kind1];
     if (kind1 == Black) {
       patternsOf(patterns);
     } else if (kind1 == Grey) {
       Unrolled<4>([&](auto n) {
-        const int kind2 = KindOf((quadrant >> (4 * n)) & 0xFu, 0xFu);
+        const int kind2 = KindOf((quadrant >> (16 * n)) & 0x1111u, 0x1111u);
         *next++ = &LevelGroup(2)[kind2];
         const auto& steps = CellSteps[static_cast<std::size_t>(kind2)];
         Unrolled<4>([&](auto i) {
@@ -303,30 +297,22 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
 // cell's pattern is its four bits. A block's symbols are gathered first and
 // then go onto the stack in one move where there is room for them all.
 void CompressPicture(const std::uint8_t* grid) noexcept {
-  std::array<std::uint64_t, FaceSide> rows;
-  for (int y = 0; y < FaceSide; ++y) {
-    rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * FaceSide);
-  }
   for (int by = 0; by < FaceSide; by += 16) {
     Unrolled<3>([&](auto b) {
       constexpr int bx = 16 * b;
-      BlockCellsOnBits block;
-      block.occupied = 0;
       // Nibble cx of cells[cy] is cell (cx, cy)'s pattern; byte k of a
       // cell row holds the patterns of cells 2k and 2k + 1, which two cell
       // rows 2b and 2b + 1 share with a 4x4 node, and interleaving their
       // bytes puts the node's four cells in Z order, 16 bits to a node.
       std::array<std::uint64_t, CellsPerSide> cells;
       Unrolled<CellsPerSide>([&](auto cy) {
-        const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
-        const std::uint64_t bottom =
-            (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
-        block.occupied |= OccupiedInZOrder(top | bottom) << RowOffsetInZOrder(cy);
-        cells[cy] = PairsToNibbles(top) | (PairsToNibbles(bottom) << 2);
+        const std::uint8_t* row = grid + (by + 2 * cy) * GridStride + bx;
+        cells[cy] = FourPatterns(row) | (FourPatterns(row + 8) << 16);
       });
       // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
       // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
       // rows' interleaving.
+      BlockCellsOnBits block;
       Unrolled<2>([&](auto qy) {
         const std::uint64_t upper = InterleaveBytes(cells[4 * qy], cells[4 * qy + 1]);
         const std::uint64_t lower = InterleaveBytes(cells[4 * qy + 2], cells[4 * qy + 3]);
