@@ -385,28 +385,17 @@ std::size_t PairIndex(std::uint64_t low, std::uint64_t high) noexcept {
   }
 }
 
-// Bits 0 to 31 of x spread to the even places: bit i to bit 2i. Each step
-// moves the upper half of every field of twice the width up by that width.
-constexpr std::uint64_t SpreadToEven(std::uint64_t x) noexcept {
-  x &= 0xFFFFFFFFu;
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
-  x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
-  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  x = (x | (x << 2)) & 0x3333333333333333u;
-  return (x | (x << 1)) & 0x5555555555555555u;
-}
-
-// A row word spread for Interleave, once for both the rows below that take
-// it as a row above: Interleave(a, b) is a's spread with b's one place up,
-// of bits 0 to 31 (low) and, for the pairs right of column 21, 24 to 55
-// (high).
-struct SpreadRow {
-  std::uint64_t low, high;
+// The interleaved words of a row word w's own bits alone: bits 0 to 31 and
+// 24 to 55 spread to the even bits, Interleave(w, 0) and Interleave(w >> 24,
+// 0). Interleave(a, b) is the spread of a or'ed with that of b moved up one
+// bit, so a row's spread, made when it is the row above, serves again when
+// it is two rows above.
+struct RowSpread {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
 };
 
-constexpr SpreadRow SpreadOf(std::uint64_t word) noexcept {
-  return {SpreadToEven(word), SpreadToEven(word >> 24)};
-}
+RowSpread SpreadOf(std::uint64_t w) noexcept { return {Interleave(w, 0), Interleave(w >> 24, 0)}; }
 
 // GenFace's predictions of pixels 0, 1 and 2 of a row y >= 3 in bits 0 to 2,
 // by their candidates, which are all in columns 1 to 4: those of rows y - 2
@@ -483,8 +472,8 @@ void TransformRow1(std::uint64_t own) noexcept {
 // two at a time, pixel 47 on its own, all predictions gathered into one
 // word of bits and applied eight cells at a time. above2 and above1 are the
 // spread words of rows y - 2 and y - 1.
-void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const SpreadRow& spread2,
-                      const SpreadRow& spread1, std::uint64_t own) noexcept {
+void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
+                      const RowSpread& spread1, std::uint64_t own) noexcept {
   // As in TransformRow: no candidate set, no change.
   if ((above2 | above1 | own) == 0) return;
   const std::uint64_t low = spread2.low | (spread1.low << 1);
@@ -560,18 +549,6 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
     left = (next >> (2 * left)) & 3;
   }
 }
-
-// The interleaved words of a row word w's own bits alone: bits 0 to 31 and
-// 24 to 55 spread to the even bits, Interleave(w, 0) and Interleave(w >> 24,
-// 0). Interleave(a, b) is the spread of a or'ed with that of b moved up one
-// bit, so a row's spread, made when it is the row above, serves again when
-// it is two rows above.
-struct RowSpread {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-};
-
-RowSpread SpreadOf(std::uint64_t w) noexcept { return {Interleave(w, 0), Interleave(w >> 24, 0)}; }
 
 // One row y >= 3 of UnGenFace on words of bits: cells is the transformed
 // row, of 0 and 1; returns the restored row. Pixel 0 first, as it completes
@@ -657,7 +634,7 @@ void TransformBits(const FaceRows& bits) noexcept {
   std::uint64_t above1 = above(bits[1], bits[2]);
   TransformRow<2>(2, 0, above1, own(bits[2]));
   std::uint64_t above2 = 0;
-  SpreadRow spread1 = SpreadOf(above1), spread2{};
+  RowSpread spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
     above2 = above1;
     spread2 = spread1;
