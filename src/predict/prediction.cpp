@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -223,21 +224,6 @@ template <int Row>
 int Guess(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
   return GuessTables<Row>::ByColumn[static_cast<std::size_t>(x)]
                                    [AboveIndex<Row>(x, above2, above1)];
-}
-
-// One row y >= 1 of GenFace, from the words of rows y - 2 and y - 1 (0
-// where the row is 0 or less) and the untransformed cells of row y.
-template <int Row>
-// Row y's own candidates: own, bit u + 2 for column numbers u = 1 to 47.
-// With no candidate set every context is 0, and entry 0 of every table is
-// 0: the row then stays as it is.
-void TransformRow(int y, std::uint64_t above2, std::uint64_t above1, std::uint64_t own) noexcept {
-  if ((above2 | above1 | own) == 0) return;
-  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  for (int x = 0; x < FaceSide; ++x) {
-    const int left = static_cast<int>((own >> x) & 3);
-    out[x] ^= static_cast<std::uint8_t>((Guess<Row>(x, above2, above1) >> left) & 1);
-  }
 }
 
 // For each value c of a pixel's two candidates, in bits 2c and 2c + 1,
@@ -468,13 +454,49 @@ void TransformRow1(std::uint64_t own) noexcept {
   XorRowBits(FaceGrid.data() + FaceSide, predictions & ((std::uint64_t{1} << FaceSide) - 1));
 }
 
+// Row 2 the same way, its candidates above all in row 1: the pair at x sees
+// row 1's columns x - 2 to x + 3 (bits x to x + 5 of its word), whose two
+// five-bit windows index row 2's guess table. Entry i holds both guesses, as
+// PairGuesses does for the rows below, so that PairPredictions picks each
+// pixel's bit from it.
+constexpr std::array<std::uint8_t, 64> Row2PairGuesses = [] {
+  std::array<std::uint8_t, 64> pair{};
+  const auto& other = GuessTables<2>::Other;
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    pair[i] = static_cast<std::uint8_t>(other[i & 31] | (other[i >> 1] << 4));
+  }
+  return pair;
+}();
+
+// Row 2 of GenFace: above1 the word of row 1, own row 2's.
+void TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
+  // No candidate set: every context is 0, and entry 0 of every table is 0.
+  if ((above1 | own) == 0) return;
+  std::uint64_t predictions = 0;
+  for (const int x : {0, 1, 2, 47}) {
+    const auto left = static_cast<int>((own >> x) & 3);
+    predictions |= static_cast<std::uint64_t>((Guess<2>(x, 0, above1) >> left) & 1) << x;
+  }
+  std::uint64_t bits = 0;
+  [&]<int... K>(std::integer_sequence<int, K...>) {
+    const auto pair = [&]<int X>() {
+      const std::size_t g = Row2PairGuesses[(above1 >> X) & 63];
+      const std::size_t c = (own >> X) & 7;
+      bits = bits * 4 + PairPredictions[g | (c << 8)];
+    };
+    (pair.template operator()<45 - 2 * K>(), ...);
+  }
+  (std::make_integer_sequence<int, 22>{});
+  XorRowBits(FaceGrid.data() + 2 * FaceSide, predictions | (bits << 3));
+}
+
 // One row y >= 3 of GenFace: pixels 0 to 2 from one lookup, the interior
 // two at a time, pixel 47 on its own, all predictions gathered into one
 // word of bits and applied eight cells at a time. above2 and above1 are the
 // spread words of rows y - 2 and y - 1.
 void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
                       const RowSpread& spread1, std::uint64_t own) noexcept {
-  // As in TransformRow: no candidate set, no change.
+  // No candidate set: every context is 0, and entry 0 of every table is 0.
   if ((above2 | above1 | own) == 0) return;
   const std::uint64_t low = spread2.low | (spread1.low << 1);
   const std::uint64_t high = spread2.high | (spread1.high << 1);
@@ -632,7 +654,7 @@ void TransformBits(const FaceRows& bits) noexcept {
   };
   TransformRow1(own(bits[1]));
   std::uint64_t above1 = above(bits[1], bits[2]);
-  TransformRow<2>(2, 0, above1, own(bits[2]));
+  TransformRow2(above1, own(bits[2]));
   std::uint64_t above2 = 0;
   RowSpread spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
@@ -684,13 +706,30 @@ void ApplyPrediction(const std::uint8_t* source) noexcept {
 
 // The copy and the source's row words in one pass over the cells: the
 // words are those ApplyPrediction(SourceCopy) would read, as the copy is
-// made before any cell of FaceGrid changes.
+// made before any cell of FaceGrid changes. A row of 0 and 1 (what the
+// library itself ever stores) has its word gathered by one multiplication
+// per eight cells: on little-endian hosts bit 0 of byte j moves to bit
+// 56 + j by the term 2^(56 - 7j), and the other terms put it at 56 + 8j -
+// 7k, distinct for every j and k and outside bits 56 to 63. A row with any
+// other byte takes RowBits.
 void GenFace() noexcept {
   FaceRows bits;
   for (int y = 0; y < FaceSide; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * FaceSide;
     std::memcpy(SourceCopy.data() + row, FaceGrid.data() + row, FaceSide);
-    bits[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(FaceGrid.data() + row);
+    std::uint64_t word = 0, any = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (int j = 0; j < FaceSide / 8; ++j) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, FaceGrid.data() + row + 8 * j, 8);
+        any |= eight;
+        word |= ((eight * 0x0102040810204080u) >> 56) << (8 * j);
+      }
+    }
+    if (std::endian::native != std::endian::little || (any & 0xFEFEFEFEFEFEFEFEu) != 0) {
+      word = RowBits<FaceSide / 8>(FaceGrid.data() + row);
+    }
+    bits[static_cast<std::size_t>(y)] = word;
   }
   TransformBits(bits);
 }
