@@ -115,21 +115,49 @@ constexpr std::uint64_t GroupChars = 0x002C000000005830u;  // of "0x....,"
 constexpr std::uint64_t LastMask = 0xFFFF00000000DFFFu;    // and the newline
 constexpr std::uint64_t LastChars = 0x0A2C000000005830u;
 
+// The three windows of a line at p, and whether they hold its fixed
+// characters.
+struct LineWindows {
+  std::uint64_t first, second, third;
+};
+
+LineWindows LoadLine(const char* p) noexcept {
+  return {LoadEight(p), LoadEight(p + 7), LoadEight(p + 14)};
+}
+
+constexpr std::uint64_t FrameMismatch(const LineWindows& line) noexcept {
+  return ((line.first & GroupMask) ^ GroupChars) | ((line.second & GroupMask) ^ GroupChars) |
+         ((line.third & LastMask) ^ LastChars);
+}
+
+// The digits of two groups (characters 2 to 5 of each window) as one word.
+constexpr std::uint64_t GroupDigits(std::uint64_t first, std::uint64_t second) noexcept {
+  return ((first >> 16) & 0xFFFFFFFFu) | ((second << 16) & ~std::uint64_t{0xFFFFFFFFu});
+}
+
 bool TakeLine(char* buf, std::size_t i, int count) noexcept {
-  const std::uint64_t first = LoadEight(buf + i);
-  const std::uint64_t second = LoadEight(buf + i + 7);
-  const std::uint64_t third = LoadEight(buf + i + 14);
-  if ((((first & GroupMask) ^ GroupChars) | ((second & GroupMask) ^ GroupChars) |
-       ((third & LastMask) ^ LastChars)) != 0) {
-    return false;
-  }
+  const LineWindows line = LoadLine(buf + i);
+  if (FrameMismatch(line) != 0) return false;
   std::uint64_t values = 0, lastValues = 0;
-  const std::uint64_t digits = HexDigits(
-      ((first >> 16) & 0xFFFFFFFFu) | ((second << 16) & ~std::uint64_t{0xFFFFFFFFu}), values);
-  const std::uint64_t lastDigits = HexDigits(third >> 16, lastValues);
+  const std::uint64_t digits = HexDigits(GroupDigits(line.first, line.second), values);
+  const std::uint64_t lastDigits = HexDigits(line.third >> 16, lastValues);
   if (digits != TopBits || (lastDigits & 0x80808080u) != 0x80808080u) return false;
   StoreEight(buf + count, values);
   StoreFour(buf + count + 8, lastValues);
+  return true;
+}
+
+// Two lines the same way, with room for 24 digits: their six groups' digits
+// fill three words.
+bool TakeTwoLines(char* buf, std::size_t i, int count) noexcept {
+  const LineWindows one = LoadLine(buf + i), two = LoadLine(buf + i + TextLine);
+  if ((FrameMismatch(one) | FrameMismatch(two)) != 0) return false;
+  std::array<std::uint64_t, 3> values{};
+  const std::uint64_t digits = HexDigits(GroupDigits(one.first, one.second), values[0]) &
+                               HexDigits(GroupDigits(one.third, two.first), values[1]) &
+                               HexDigits(GroupDigits(two.second, two.third), values[2]);
+  if (digits != TopBits) return false;
+  for (std::size_t w = 0; w < values.size(); ++w) StoreEight(buf + count + 8 * w, values[w]);
   return true;
 }
 
@@ -137,16 +165,21 @@ bool TakeLine(char* buf, std::size_t i, int count) noexcept {
 // returns how many were accepted. The write position never passes the read
 // position, so no unread character is overwritten; the zero bytes it may
 // write are harmless because the length is measured before the scan. A line
-// of canonical text is taken in one step (TakeLine), anything else one
-// character at a time.
+// of canonical text, or two, is taken in one step (TakeLine, TakeTwoLines),
+// anything else one character at a time.
 int AcceptDigits(char* buf) noexcept {
   const std::size_t length = std::strlen(buf);
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    while (i + TextLine <= length && count + 3 * DigitsPerGroup <= FaceDigits &&
-           TakeLine(buf, i, count)) {
+    constexpr int LineDigits = GroupsPerRow * DigitsPerGroup;
+    while (i + 2 * TextLine <= length && count + 2 * LineDigits <= FaceDigits &&
+           TakeTwoLines(buf, i, count)) {
+      i += 2 * TextLine;
+      count += 2 * LineDigits;
+    }
+    while (i + TextLine <= length && count + LineDigits <= FaceDigits && TakeLine(buf, i, count)) {
       i += TextLine;
-      count += 3 * DigitsPerGroup;
+      count += LineDigits;
     }
     if (i == length) break;
     const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
@@ -166,14 +199,15 @@ int AcceptDigits(char* buf) noexcept {
   return count;
 }
 
-// The eight cells of two digits' values (the first in the high nibble of
-// the index), most significant bit first, as they lie in memory.
+// The eight cells of two digits' values (the first in the low nibble of the
+// index), each digit's most significant bit first, as they lie in memory.
 constexpr std::array<std::array<std::uint8_t, 2 * PixelsPerDigit>, 256> DigitPairCells = [] {
   std::array<std::array<std::uint8_t, 2 * PixelsPerDigit>, 256> cells{};
   for (int v = 0; v < 256; ++v) {
     for (int c = 0; c < 2 * PixelsPerDigit; ++c) {
+      const int digit = c < PixelsPerDigit ? v & 15 : v >> 4;
       cells[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] =
-          static_cast<std::uint8_t>((v >> (7 - c)) & 1);
+          static_cast<std::uint8_t>((digit >> (PixelsPerDigit - 1 - c % PixelsPerDigit)) & 1);
     }
   }
   return cells;
@@ -214,12 +248,16 @@ void ReadFace(char* buf) noexcept {
   if (AcceptDigits(buf) < FaceDigits) {
     RaiseFailure(StatusMissingDigits);
   }
-  // Pixel p from bit 8 >> (p mod 4) of digit p div 4, two digits at a time.
-  for (int d = 0; d < FaceDigits; d += 2) {
-    const auto pair = static_cast<std::size_t>((static_cast<unsigned char>(buf[d]) << 4) |
-                                               static_cast<unsigned char>(buf[d + 1]));
-    std::memcpy(FaceGrid.data() + d * PixelsPerDigit, DigitPairCells[pair].data(),
-                2 * PixelsPerDigit);
+  // Pixel p from bit 8 >> (p mod 4) of digit p div 4, eight digits at a
+  // time: with values of at most 15, byte 2k of v | (v >> 4) is digit 2k
+  // with digit 2k + 1 above it, the index of their eight cells.
+  for (int d = 0; d < FaceDigits; d += 8) {
+    const std::uint64_t eight = LoadEight(buf + d);
+    const std::uint64_t pairs = eight | (eight >> 4);
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(FaceGrid.data() + (d + 2 * k) * PixelsPerDigit,
+                  DigitPairCells[(pairs >> (16 * k)) & 0xFFu].data(), 2 * PixelsPerDigit);
+    }
   }
 }
 
