@@ -222,20 +222,29 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 // pattern 0) and, if Black, its pattern; in a White node nothing. The
 // second entry is always the pattern.
 struct CellStep {
-  const Probability* first;
-  std::size_t count;
+  std::array<const Probability*, 2> entries;
 };
 
 constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
   std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> steps{};
   for (std::size_t p = 0; p < GreyPatterns; ++p) {
     const Probability* pattern = &GreyModel[p];
-    steps[Black][p] = {pattern, 1};
-    steps[Grey][p] = p != 0 ? CellStep{&LevelModel[3 * KindsPerLevel + Black], 2}
-                            : CellStep{&LevelModel[3 * KindsPerLevel + White], 1};
-    steps[White][p] = {pattern, 0};
+    const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
+    steps[Black][p] = {{pattern, pattern}};
+    steps[Grey][p] = {{kind, pattern}};
+    steps[White][p] = {{pattern, pattern}};
   }
   return steps;
+}();
+
+constexpr std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> CellCounts = [] {
+  std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> counts{};
+  for (std::size_t p = 0; p < GreyPatterns; ++p) {
+    counts[Black][p] = 1;
+    counts[Grey][p] = p != 0 ? 2 : 1;
+    counts[White][p] = 0;
+  }
+  return counts;
 }();
 
 // Writes the symbols of a 16x16 block at out, in the order Compress pushes
@@ -276,12 +285,11 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
         const int kind2 = KindOf((quadrant >> (16 * n)) & 0x1111u, 0x1111u);
         *next++ = &LevelGroup(2)[kind2];
         const auto& steps = CellSteps[static_cast<std::size_t>(kind2)];
+        const auto& counts = CellCounts[static_cast<std::size_t>(kind2)];
         Unrolled<4>([&](auto i) {
           const auto pattern = static_cast<std::size_t>((patterns >> (16 * n + 4 * i)) & 0xFu);
-          const CellStep& step = steps[pattern];
-          next[0] = step.first;
-          next[1] = &GreyModel[pattern];
-          next += step.count;
+          std::memcpy(next, steps[pattern].entries.data(), sizeof(CellStep));
+          next += counts[pattern];
         });
       });
     }
