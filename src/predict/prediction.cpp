@@ -481,22 +481,40 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
   }
 }
 
+// The interleaved words of a row word w's own bits alone: bits 0 to 31 and
+// 24 to 55 spread to the even bits, Interleave(w, 0) and Interleave(w >> 24,
+// 0). Interleave(a, b) is the spread of a or'ed with that of b moved up one
+// bit, so a row's spread, made when it is the row above, serves again when
+// it is two rows above.
+struct RowSpread {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+RowSpread SpreadOf(std::uint64_t w) noexcept { return {Interleave(w, 0), Interleave(w >> 24, 0)}; }
+
 // One row y >= 3 of UnGenFace on words of bits: cells is the transformed
 // row, of 0 and 1; returns the restored row. Pixel 0 first, as it completes
-// the row above's word with its column 48.
-std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
-                                  std::uint64_t& above1) noexcept {
+// the row above's word with its column 48. spread2 is the spread of above2;
+// spread1 is set to that of above1 as completed, for the next row.
+std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2, std::uint64_t& above1,
+                                  const RowSpread& spread2, RowSpread& spread1) noexcept {
   // A clear row under two clear rows: pixel by pixel every context is 0, so
   // every prediction is 0 and every restored cell stays 0.
-  if ((above2 | above1 | cells) == 0) return 0;
+  if ((above2 | above1 | cells) == 0) {
+    spread1 = {};
+    return 0;
+  }
   // The interleaved words come from the rows as they stand, and pixel 0
   // adds its bit (column 48 of the row above, bit 50 of its word, bit 53 of
   // the high interleaved word) afterwards: so they need not wait for it,
   // which only the last pair reads.
-  std::uint64_t low = Interleave(above2, above1);
-  std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  spread1 = SpreadOf(above1);
+  const std::uint64_t low = spread2.low | spread1.low << 1;
+  std::uint64_t high = spread2.high | spread1.high << 1;
   std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<3>(0, above2, above1))) & 1;
   above1 |= restored << (FaceSide + 2);
+  spread1.high |= restored << (2 * (FaceSide + 2 - 24));
   high |= restored << (2 * (FaceSide + 2 - 24) + 1);
   int left = 0;
   UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
@@ -506,6 +524,12 @@ std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
   left = static_cast<int>(chain >> 2);
   UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
   return restored;
+}
+
+std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
+                                  std::uint64_t& above1) noexcept {
+  RowSpread spread1;
+  return UntransformMainBits(cells, above2, above1, SpreadOf(above2), spread1);
 }
 
 // Rows 1 and 2 the same way, one pixel at a time: the pixel-by-pixel form
@@ -609,11 +633,13 @@ void UnGenFaceRows(FaceRows& rows) noexcept {
   rows[1] = UntransformEdgeBits<1>(rows[1], 0, above1);
   above1 = (rows[1] & ~std::uint64_t{1}) << 2;
   rows[2] = UntransformEdgeBits<2>(rows[2], 0, above1);
+  RowSpread spread2 = SpreadOf(above1), spread1;
   for (int y = 3; y < FaceSide; ++y) {
     const std::uint64_t above2 = above1;
     above1 = (rows[static_cast<std::size_t>(y - 1)] & ~std::uint64_t{1}) << 2;
     rows[static_cast<std::size_t>(y)] =
-        UntransformMainBits(rows[static_cast<std::size_t>(y)], above2, above1);
+        UntransformMainBits(rows[static_cast<std::size_t>(y)], above2, above1, spread2, spread1);
+    spread2 = spread1;
   }
 }
 
