@@ -102,16 +102,28 @@ class DigitsTest : public ::testing::Test {
 };
 
 // Divides count limbs of value by d, and checks quotient and remainder
-// against GMP.
+// against GMP: alone, and side by side with a third of the value.
 void ExpectDivides(const Divisor& d, const mpz_class& value, int count) {
-  const auto size = static_cast<int>(d.limb.size());
+  const auto size = static_cast<std::size_t>(d.limb.size());
+  const mpz_class divisor = ToMpz(d.limb);
+  const auto expect = [&](const Plain& x, const mpz_class& v) {
+    ASSERT_EQ(ToMpz(Plain(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(size))),
+              mpz_class(v % divisor))
+        << "size " << size;
+    ASSERT_EQ(ToMpz(Plain(x.begin() + static_cast<std::ptrdiff_t>(size), x.end())),
+              mpz_class(v / divisor))
+        << "size " << size;
+  };
   Plain x = FromMpz(value, static_cast<std::size_t>(count));
   core::DivideLong(x.data(), count, d.View());
-  const mpz_class divisor = ToMpz(d.limb);
-  const Plain remainder(x.begin(), x.begin() + size);
-  const Plain quotient(x.begin() + size, x.end());
-  ASSERT_EQ(ToMpz(remainder), mpz_class(value % divisor)) << "size " << size;
-  ASSERT_EQ(ToMpz(quotient), mpz_class(value / divisor)) << "size " << size;
+  expect(x, value);
+
+  const mpz_class third = value / 3;
+  Plain y = FromMpz(value, static_cast<std::size_t>(count));
+  Plain z = FromMpz(third, static_cast<std::size_t>(count));
+  core::DivideLongTwo(y.data(), z.data(), count, d.View());
+  expect(y, value);
+  expect(z, third);
 }
 
 TEST_F(DigitsTest, LongDivisionAgreesWithGmp) {

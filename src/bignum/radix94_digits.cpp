@@ -231,14 +231,21 @@ void ShiftRight(std::uint64_t* x, int count, int shift) noexcept {
   x[count - 1] >>= shift;
 }
 
-// x, held shifted left by held bits, shifted instead by wanted bits; x has
-// count limbs, and gets one more where the shift is to the left.
-void Reshift(std::uint64_t* x, int count, int held, int wanted) noexcept {
-  if (wanted > held) {
-    ShiftLeft(x, count, wanted - held);
+// from[0..count), held shifted left by held bits, written to to[0..room)
+// shifted by wanted bits instead, where room is count or count + 1 and the
+// value fits. to is from, or above it for a left shift, which takes the
+// limbs from the top down; a right shift is only ever made in place.
+void Reshift(std::uint64_t* to, const std::uint64_t* from, int count, int room, int held,
+             int wanted) noexcept {
+  if (wanted >= held) {
+    const int shift = wanted - held;
+    const auto spill = [shift](std::uint64_t u) { return (u >> 1) >> (63 - shift); };
+    if (room > count) to[count] = spill(from[count - 1]);
+    for (int i = count - 1; i > 0; --i) to[i] = (from[i] << shift) | spill(from[i - 1]);
+    to[0] = from[0] << shift;
   } else {
-    if (wanted < held) ShiftRight(x, count, held - wanted);
-    x[count] = 0;
+    ShiftRight(to, count, held - wanted);
+    if (room > count) to[count] = 0;
   }
 }
 
@@ -276,23 +283,25 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
   std::uint64_t carry = 0;
 #if PICTOPAK_NATIVE_WIDE
   for (int i = 0; i < count; ++i) {
+    // x[i] goes in first, off the chain of carries from limb to limb.
     std::uint64_t high;
     std::uint64_t low = MulWide(c[i], q, high);
-    low += carry;
-    high += low < carry ? 1 : 0;
     const std::uint64_t u = x[i];
     low += u;
-    carry = high + (low < u ? 1 : 0);
+    high += low < u ? 1 : 0;
+    low += carry;
+    carry = high + (low < carry ? 1 : 0);
     x[i] = low;
   }
 #else
   const HalvedMultiplier halves(q);
   for (int i = 0; i < count; ++i) {
     std::uint64_t high = 0;
-    std::uint64_t low = MulWidePortable(c[i], halves, high) + carry;
-    high += low < carry ? 1 : 0;
-    low += x[i];
-    carry = high + (low < x[i] ? 1 : 0);
+    const std::uint64_t u = x[i];
+    std::uint64_t low = MulWidePortable(c[i], halves, high) + u;
+    high += low < u ? 1 : 0;
+    low += carry;
+    carry = high + (low < carry ? 1 : 0);
     x[i] = low;
   }
 #endif
@@ -320,95 +329,137 @@ std::uint64_t AddRow(std::uint64_t* x, const std::uint64_t* d, int count) noexce
 // Zeros, where not 0, are d.size and d.zeros known when compiling, so that
 // short rows are laid out straight.
 template <int Size, int Zeros>
-void DivideRows(std::uint64_t* x, int count, const LongDivisor& d) noexcept {
+[[gnu::always_inline]] inline void DivideStep(std::uint64_t* x, int i, std::uint64_t& n1,
+                                              const LongDivisor& d) noexcept {
   const int size = Size > 0 ? Size : d.size;
   const int zeros = Size > 0 ? Zeros : d.zeros;
   const int row = size - 2 - zeros;
-  const WideDivisor top = d.top;
-  std::uint64_t n1 = x[count - 1];
-  for (int i = count - size - 1; i >= 0; --i) {
-    const std::uint64_t n0 = x[i + size - 1];
-    std::uint64_t q;
-    if (n1 == top.high && n0 == top.low) [[unlikely]] {
-      // The 3-by-2 step needs its top two limbs below the divisor's. Here
-      // the quotient limb is 2^64 - 1: what is left is below the divisor,
-      // and at least its top two limbs times 2^(64 * (size - 2)); and the
-      // product takes off exactly n1.
-      q = ~std::uint64_t{0};
-      SubtractProduct(x + i + zeros, d.limb + zeros, size - zeros, q);
-      n1 = x[i + size - 1];
-    } else {
-      std::uint64_t r0 = n0;
-      q = DivideNormalised(n1, r0, x[i + size - 2], top);
-      const std::uint64_t borrow =
-          row > 0 ? q - AddProduct<Size - 2 - Zeros>(x + i + zeros, d.complement + zeros, row, q)
-                  : 0;
-      const std::uint64_t borrow0 = r0 < borrow ? 1 : 0;
-      r0 -= borrow;
-      const bool under = n1 < borrow0;
-      n1 -= borrow0;
-      if (under) [[unlikely]] {
-        const std::uint64_t carry = AddRow(x + i + zeros, d.limb + zeros, row);
-        const std::uint64_t sum = r0 + carry;
-        r0 = sum + top.low;
-        n1 += top.high + (sum < carry ? 1 : 0) + (r0 < sum ? 1 : 0);
-        --q;
-      }
-      x[i + size - 2] = r0;
+  const std::uint64_t n0 = x[i + size - 1];
+  std::uint64_t q;
+  if (n1 == d.top.high && n0 == d.top.low) [[unlikely]] {
+    // The 3-by-2 step needs its top two limbs below the divisor's. Here
+    // the quotient limb is 2^64 - 1: what is left is below the divisor,
+    // and at least its top two limbs times 2^(64 * (size - 2)); and the
+    // product takes off exactly n1.
+    q = ~std::uint64_t{0};
+    SubtractProduct(x + i + zeros, d.limb + zeros, size - zeros, q);
+    n1 = x[i + size - 1];
+  } else {
+    std::uint64_t r0 = n0;
+    q = DivideNormalised(n1, r0, x[i + size - 2], d.top);
+    const std::uint64_t borrow =
+        row > 0 ? q - AddProduct<Size - 2 - Zeros>(x + i + zeros, d.complement + zeros, row, q) : 0;
+    const std::uint64_t borrow0 = r0 < borrow ? 1 : 0;
+    r0 -= borrow;
+    const bool under = n1 < borrow0;
+    n1 -= borrow0;
+    if (under) [[unlikely]] {
+      const std::uint64_t carry = AddRow(x + i + zeros, d.limb + zeros, row);
+      const std::uint64_t sum = r0 + carry;
+      r0 = sum + d.top.low;
+      n1 += d.top.high + (sum < carry ? 1 : 0) + (r0 < sum ? 1 : 0);
+      --q;
     }
-    x[i + size] = q;
+    x[i + size - 2] = r0;
   }
-  x[size - 1] = n1;
+  x[i + size] = q;
+}
+
+// One long division, or with Two, two of them by the same divisor, x and
+// y, step by step side by side: each is a chain of dependent steps, and
+// two chains run in little more than the time of one.
+template <int Size, int Zeros, bool Two>
+void DivideRows(std::uint64_t* x, std::uint64_t* y, int count,
+                const LongDivisor& divisor) noexcept {
+  const LongDivisor d = divisor;
+  const int size = Size > 0 ? Size : d.size;
+  std::uint64_t n1x = x[count - 1];
+  std::uint64_t n1y = Two ? y[count - 1] : 0;
+  for (int i = count - size - 1; i >= 0; --i) {
+    DivideStep<Size, Zeros>(x, i, n1x, d);
+    if constexpr (Two) DivideStep<Size, Zeros>(y, i, n1y, d);
+  }
+  x[size - 1] = n1x;
+  if constexpr (Two) y[size - 1] = n1y;
 }
 
 // ---- Splitting -----------------------------------------------------------------
 
-// The long division by one of the powers, with its size known.
-void DivideByPower(std::uint64_t* x, int count, int level) noexcept {
+// The long division by one of the powers, with its size known; two of them
+// side by side where y is not null.
+template <bool Two>
+void DivideByPower(std::uint64_t* x, std::uint64_t* y, int count, int level) noexcept {
   const LongDivisor& d = PowerLadder[static_cast<std::size_t>(level)].divisor;
   switch (level) {
     case 1:
-      DivideRows<PowerLimbs[1], Powers.zeros[1]>(x, count, d);
+      DivideRows<PowerLimbs[1], Powers.zeros[1], Two>(x, y, count, d);
       break;
     case 2:
-      DivideRows<PowerLimbs[2], Powers.zeros[2]>(x, count, d);
+      DivideRows<PowerLimbs[2], Powers.zeros[2], Two>(x, y, count, d);
       break;
     case 3:
-      DivideRows<PowerLimbs[3], Powers.zeros[3]>(x, count, d);
+      DivideRows<PowerLimbs[3], Powers.zeros[3], Two>(x, y, count, d);
       break;
     case 4:
-      DivideRows<PowerLimbs[4], Powers.zeros[4]>(x, count, d);
+      DivideRows<PowerLimbs[4], Powers.zeros[4], Two>(x, y, count, d);
       break;
     default:
-      DivideRows<PowerLimbs[5], Powers.zeros[5]>(x, count, d);
+      DivideRows<PowerLimbs[5], Powers.zeros[5], Two>(x, y, count, d);
       break;
   }
 }
 
-// A piece below P_level, at least 2, in x[0..limbs of P_level), held
-// shifted left by held bits: its 9 * 2^level digits, leading zeros
-// included, just before end. Everything above the piece in x is free, and
-// used: the quotient goes above the remainder, and is written first, so
-// that the remainder then has the room above it.
-void PutPiece(std::uint64_t* x, int level, int held, char* end) noexcept {
+// Eighteen digits from a piece below P_1 held shifted left by held bits.
+void PutHeldPair(const std::uint64_t* x, int held, char* end) noexcept {
+  std::uint64_t high = x[1], low = x[0];
+  if (held != 0) {
+    low = (low >> held) | (high << (64 - held));
+    high >>= held;
+  }
+  PutPair(high, low, end);
+}
+
+// The two pieces that a division by P_level leaves, each below P_level:
+// the remainder in x[0..limbs), held shifted left as for the division, and
+// the quotient above it; their 2 * 9 * 2^level digits, leading zeros
+// included, just before end. Both are split at once, side by side. Each
+// division needs room for twice the limbs of its divisor, one more than
+// the piece has where the piece has 15 limbs: the quotient then moves up a
+// limb first, as it is shifted from the top down. Everything above the two
+// in x is free.
+void PutTwo(std::uint64_t* x, int level, char* end) noexcept {
+  const Power& piece = PowerLadder[static_cast<std::size_t>(level)];
   if (level == 1) {
-    std::uint64_t high = x[1], low = x[0];
-    if (held != 0) {
-      low = (low >> held) | (high << (64 - held));
-      high >>= held;
-    }
-    PutPair(high, low, end);
+    PutHeldPair(x, piece.shift, end);
+    PutHeldPair(x + 2, 0, end - piece.digits);
     return;
   }
   const Power& p = PowerLadder[static_cast<std::size_t>(level - 1)];
-  const int size = p.divisor.size;
+  const int room = 2 * p.divisor.size;
+  std::uint64_t* const high = x + room;
+  Reshift(high, x + piece.divisor.size, piece.divisor.size, room, 0, p.shift);
+  Reshift(x, x, piece.divisor.size, room, piece.shift, p.shift);
+  DivideByPower<true>(x, high, room, level - 1);
+  PutTwo(high, level - 1, end - piece.digits);
+  PutTwo(x, level - 1, end);
+}
+
+// A piece below P_level held shifted left by held bits, in x[0..limbs of
+// P_level): its 9 * 2^level digits, leading zeros included, just before
+// end. Everything above the piece in x is free.
+void PutOne(std::uint64_t* x, int level, int held, char* end) noexcept {
+  if (level == 1) {
+    PutHeldPair(x, held, end);
+    return;
+  }
+  const Power& p = PowerLadder[static_cast<std::size_t>(level - 1)];
   // The piece is below P_(level - 1)^2, so shifted it is below the shifted
   // divisor times 2^(64 * size): its top size limbs of 2 * size are below
   // the divisor, as the division needs.
-  Reshift(x, PowerLimbs[static_cast<std::size_t>(level)], held, p.shift);
-  DivideByPower(x, 2 * size, level - 1);
-  PutPiece(x + size, level - 1, 0, end - p.digits);
-  PutPiece(x, level - 1, p.shift, end);
+  const int room = 2 * p.divisor.size;
+  Reshift(x, x, PowerLimbs[static_cast<std::size_t>(level)], room, held, p.shift);
+  DivideByPower<false>(x, nullptr, room, level - 1);
+  PutTwo(x, level - 1, end);
 }
 
 // The number in x[0..count), without leading zeros; returns how many digits.
@@ -430,16 +481,21 @@ int PutTop(std::uint64_t* x, int count, char* end) noexcept {
   // count), so they are below 2^(64 * (size - 1) + shift), and the divisor
   // is at least that.
   ShiftLeft(x, count, p.shift);
-  DivideByPower(x, count + 1, level);
+  DivideByPower<false>(x, nullptr, count + 1, level);
   const int high = PutTop(x + p.divisor.size, count + 1 - p.divisor.size, end - p.digits);
-  PutPiece(x, level, p.shift, end);
+  PutOne(x, level, p.shift, end);
   return high + p.digits;
 }
 
 }  // namespace
 
 void DivideLong(std::uint64_t* x, int count, const LongDivisor& divisor) noexcept {
-  DivideRows<0, 0>(x, count, divisor);
+  DivideRows<0, 0, false>(x, nullptr, count, divisor);
+}
+
+void DivideLongTwo(std::uint64_t* x, std::uint64_t* y, int count,
+                   const LongDivisor& divisor) noexcept {
+  DivideRows<0, 0, true>(x, y, count, divisor);
 }
 
 int PutDigitsBySweeps(Limbs& n, char* end) noexcept {

@@ -36,5 +36,8 @@ struct LongDivisor {
 // x[size..count). The top size limbs of x must be below the divisor, so
 // that the quotient has count - size limbs.
 void DivideLong(std::uint64_t* x, int count, const LongDivisor& divisor) noexcept;
+// The same on x and on y, each of count limbs, side by side.
+void DivideLongTwo(std::uint64_t* x, std::uint64_t* y, int count,
+                   const LongDivisor& divisor) noexcept;
 
 }  // namespace ppk::core
