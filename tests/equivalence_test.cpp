@@ -452,6 +452,11 @@ TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
       std::string face = Buffer("", 1100);
       WriteFace(face.data());
       text = std::string(static_cast<std::size_t>(Below(6)), '5') + face.c_str();
+      // "0X" and lower-case digits read as the canonical forms do.
+      for (char& c : text) {
+        if (c == 'x' && Chance(0.2)) c = 'X';
+        if (c >= 'A' && c <= 'F' && Chance(0.2)) c = static_cast<char>(c - 'A' + 'a');
+      }
       for (int edits = Below(4); edits > 0; --edits) {
         const auto at = static_cast<std::size_t>(Below(static_cast<int>(text.size())));
         if (Chance(0.5)) {

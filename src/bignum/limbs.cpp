@@ -126,24 +126,44 @@ void DivRemLong(Limbs& n, const LongDivisor& divisor, int up, std::uint64_t* rem
 
 #if PICTOPAK_NATIVE_WIDE
 
-std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
-                         std::uint64_t carry) noexcept {
-  for (int i = 0; i < count; ++i) {
-    const Wide p = static_cast<Wide>(limbs[i]) * m + carry;
-    limbs[i] = static_cast<std::uint64_t>(p);
+namespace {
+
+// limbs[i] = limbs[i + From] * m + carry for i from 0 to count - 1, carrying
+// up, two limbs a step: the same products and carries in the same order as
+// one limb a step, with the loop's own count and test once per two. Both
+// limbs of a step are read before either is written, as From may be 1.
+template <int From>
+std::uint64_t MulAddPairs(std::uint64_t* limbs, int count, std::uint64_t m,
+                          std::uint64_t carry) noexcept {
+  std::uint64_t* out = limbs;
+  const std::uint64_t* const end = limbs + count;
+  if (count % 2 != 0) {
+    const Wide p = static_cast<Wide>(out[From]) * m + carry;
+    out[0] = static_cast<std::uint64_t>(p);
     carry = static_cast<std::uint64_t>(p >> 64);
+    ++out;
+  }
+  for (; out != end; out += 2) {
+    const std::uint64_t a = out[From], b = out[From + 1];
+    const Wide p = static_cast<Wide>(a) * m + carry;
+    const Wide q = static_cast<Wide>(b) * m + static_cast<std::uint64_t>(p >> 64);
+    out[0] = static_cast<std::uint64_t>(p);
+    out[1] = static_cast<std::uint64_t>(q);
+    carry = static_cast<std::uint64_t>(q >> 64);
   }
   return carry;
 }
 
+}  // namespace
+
+std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
+                         std::uint64_t carry) noexcept {
+  return MulAddPairs<0>(limbs, count, m, carry);
+}
+
 std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
                              std::uint64_t carry) noexcept {
-  for (int i = 1; i <= count; ++i) {
-    const Wide p = static_cast<Wide>(limbs[i]) * m + carry;
-    limbs[i - 1] = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64);
-  }
-  return carry;
+  return MulAddPairs<1>(limbs, count, m, carry);
 }
 
 #else

@@ -4,9 +4,8 @@
 // text, one pass over the number per digit; writing divides by 94 until N
 // is 0 and puts the remainders out most significant first.
 // Identity: nine digits at once make 94^9 N + (the nine as one number),
-// one multiply-add pass for nine digits; and N mod 94^18, split into two
-// halves by 94^9, is the low eighteen digits that eighteen divisions by 94
-// would give, leading zeros included (only the topmost part drops them).
+// one multiply-add pass for nine digits. The digits of the write side come
+// from radix94_digits.cpp.
 
 #include "bignum/radix94.hpp"
 
@@ -17,6 +16,7 @@
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
+#include "bignum/radix94_digits.hpp"
 #include "bignum/wide.hpp"
 #include "core/failure.hpp"
 #include "pictopak.h"
@@ -42,10 +42,6 @@ constexpr std::array<std::uint64_t, GroupDigits + 1> PowersOf94 = [] {
   for (int i = 1; i <= GroupDigits; ++i) powers[i] = powers[i - 1] * PrintRadix;
   return powers;
 }();
-
-constexpr Divisor GroupDivisor{PowersOf94[GroupDigits]};
-constexpr WideDivisor PairDivisor{static_cast<Wide>(PowersOf94[GroupDigits]) *
-                                  PowersOf94[GroupDigits]};
 
 }  // namespace
 
@@ -131,86 +127,17 @@ void BigRead(const char* buf) noexcept {
   StoreLimbs(n);
 }
 
-// The three base-94 digits of a value below 94^3, most significant first.
-void PutThree(std::uint32_t value, char* out) noexcept {
-  for (int i = 2; i >= 0; --i) {
-    out[i] = static_cast<char>(value % PrintRadix + FirstPrintable);
-    value /= PrintRadix;
-  }
-}
-
-// Appends the nine base-94 digits of a group, least significant first,
-// leading zeros included. Dividing by 94 nine times over is one chain of
-// nine dependent divisions; the same digits come from the group's three
-// base-94^3 parts, each three digits of the whole with its leading zeros,
-// which make three short chains side by side.
-int AppendGroup(std::uint64_t group, int digits) noexcept {
-  constexpr std::uint64_t Part = PowersOf94[3];
-  char* const out = DigitScratch.data() + (MaxPrintDigits - digits - GroupDigits);
-  const std::uint64_t upper = group / Part;
-  PutThree(static_cast<std::uint32_t>(group - upper * Part), out + 6);
-  PutThree(static_cast<std::uint32_t>(upper % Part), out + 3);
-  PutThree(static_cast<std::uint32_t>(upper / Part), out);
-  return digits + GroupDigits;
-}
-
-// The same for the most significant group, without its leading zeros.
-int AppendTop(std::uint64_t group, int digits) noexcept {
-  for (; group != 0; group /= PrintRadix) {
-    DigitScratch[static_cast<std::size_t>(MaxPrintDigits - ++digits)] =
-        static_cast<char>(group % PrintRadix + FirstPrintable);
-  }
-  return digits;
-}
-
-// A value below 94^18 as two groups of nine, with one division by 94^9.
-QuotientRemainder SplitPair(Wide part) noexcept {
-  const std::uint64_t high = static_cast<std::uint64_t>(part >> 64);
-  const std::uint64_t low = static_cast<std::uint64_t>(part);
-  const QuotientRemainder halves =
-      DivideNormalised((high << GroupDivisor.shift) | ((low >> 1) >> (63 - GroupDivisor.shift)),
-                       low << GroupDivisor.shift, GroupDivisor);
-  return {halves.quotient, halves.remainder >> GroupDivisor.shift};
-}
-
-// Eighteen digits, leading zeros included.
-int AppendPair(Wide part, int digits) noexcept {
-  const QuotientRemainder halves = SplitPair(part);
-  return AppendGroup(halves.quotient, AppendGroup(halves.remainder, digits));
-}
-
-// The most significant digits, without their leading zeros.
-int AppendTopPair(Wide part, int digits) noexcept {
-  const QuotientRemainder halves = SplitPair(part);
-  if (halves.quotient == 0) return AppendTop(halves.remainder, digits);
-  return AppendTop(halves.quotient, AppendGroup(halves.remainder, digits));
-}
-
-// Dividing by 94^18 (below 2^128) gives eighteen base-94 digits, the same
-// digits that division by 94 gives one at a time: the remainder is the low
-// eighteen digits, leading zeros included, except for the last, most
-// significant part, which is written without them. Each sweep divides twice,
-// the second division a limb behind the first (see DivRemTwice), and so
-// gives 36 digits.
+// The digits come from PutDigits, most significant first, up to the end of
+// the scratch.
 void WriteRadix94(Limbs& n, char* buf) noexcept {
-  int digits = 0;
-  while (n.count > 0) {
-    Wide second = 0;
-    const Wide first = DivRemTwice(n, PairDivisor, second);
-    if (n.count > 0) {
-      digits = AppendPair(second, AppendPair(first, digits));
-    } else if (second != 0) {
-      digits = AppendTopPair(second, AppendPair(first, digits));
-    } else {
-      digits = AppendTopPair(first, digits);
-    }
-  }
+  char* const end = DigitScratch.data() + MaxPrintDigits;
+  int digits = PutDigits(n, end);
   // The lines: a blank, then up to 71 digits on the first and 78 on each
   // later one, each ended by a newline; the last line ends with the
   // digits, full or not, and zero digits make one empty line. This is what
   // putting out the digits one by one with a column counter writes.
   char* out = buf;
-  const char* next = DigitScratch.data() + (MaxPrintDigits - digits);
+  const char* next = end - digits;
   int room = LineColumns - FirstLineOffset;
   for (;;) {
     *out++ = ' ';
@@ -226,9 +153,45 @@ void WriteRadix94(Limbs& n, char* buf) noexcept {
   *out = '\0';
 }
 
+namespace {
+
+// Four cells, each below 256, as four bytes: on little-endian hosts from
+// one load of their 16-bit lanes, whose high bytes are 0 and are closed up
+// in two steps, each moving every other group down into the gap.
+std::uint64_t FourCells(const std::uint16_t* cell) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, cell, sizeof lanes);
+    lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFu;
+    return (lanes | (lanes >> 16)) & 0xFFFFFFFFu;
+  } else {
+    return std::uint64_t{cell[0]} | std::uint64_t{cell[1]} << 8 | std::uint64_t{cell[2]} << 16 |
+           std::uint64_t{cell[3]} << 24;
+  }
+}
+
+// LoadLimbs, each whole limb's eight cells four at a time: only the last
+// limb can be partial.
+void LoadWholeLimbs(Limbs& n) noexcept {
+  const int cells = BigNumber.wordCount;
+  const int whole = cells / 8;
+  const std::uint16_t* cell = BigNumber.words.data();
+  for (int i = 0; i < whole; ++i, cell += 8) {
+    n.limb[static_cast<std::size_t>(i)] = FourCells(cell) | FourCells(cell + 4) << 32;
+  }
+  n.count = whole;
+  if (cells % 8 != 0) {
+    std::uint64_t limb = 0;
+    for (int j = 0; j < cells % 8; ++j) limb |= static_cast<std::uint64_t>(cell[j]) << (8 * j);
+    n.limb[static_cast<std::size_t>(n.count++)] = limb;
+  }
+}
+
+}  // namespace
+
 void BigWrite(char* buf) noexcept {
   Limbs n;
-  LoadLimbs(n);
+  LoadWholeLimbs(n);
   WriteRadix94(n, buf);
   BigNumber.wordCount = 0;
 }

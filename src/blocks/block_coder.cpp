@@ -3,20 +3,25 @@
 // Plain algorithm (Compress): White if every pixel is clear, else Black if
 // every 2x2 cell holds a set pixel (then its cells' patterns in Z order),
 // else Grey and the four quadrants on the next level.
-// Identity (CompressPicture): for pixels of 0 and 1, a block is White when
-// none of its cells is occupied and Black when all are; numbering a 16x16
-// block's cells in Z order makes every quadrant at every level a run of
-// cell numbers, so both tests are masks on one 64-bit word of occupied
-// cells, and the symbols kept from a walk of the full tree (BlockSymbols).
+// Identity (CompressPicture): a block is White when none of its cells is
+// occupied and Black when all are; numbering a 16x16 block's cells in Z
+// order makes every quadrant at every level a run of cell numbers, so with
+// the cells' patterns as nibbles in Z order both tests are masks on the
+// words of their occupancy bits; below a Grey 8x8 node each cell adds the
+// same few entries whatever its node's kind, of which a table says how many
+// are kept (BlockSymbols).
 
 #include "blocks/block_coder.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "blocks/block_decoder.hpp"
 #include "core/face_grid.hpp"
-#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -129,138 +134,164 @@ void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noex
 namespace {
 
 constexpr int CellsPerSide = 8;  // of a 16x16 block
-constexpr int BlockCells = CellsPerSide * CellsPerSide;
 
-// A 16x16 block by its 64 cells in the order PushGreys visits them. The
-// quadrant order at every level makes that Z order: cell (cx, cy) is number
-// z with cx in z's even bits and cy in its odd bits. Every quadrant of every
-// level is then a run of z: the block is 0 to 63, its quadrants 16 apiece,
-// theirs 4 apiece, and a 2x2 cell one.
-struct ZBlock {
-  std::uint64_t occupied;  // bit z: cell z holds a set pixel
-  // The pattern of cell z, as CellPattern reads it from the pixels.
-  std::array<std::uint8_t, 64> patterns;
-
-  int Pattern(int z) const noexcept { return patterns[static_cast<std::size_t>(z)]; }
+// A 16x16 block by its 64 cells. PushGreys visits them in Z order, which
+// the quadrant order at every level makes: cell (cx, cy) is number z with
+// cx in z's even bits and cy in its odd bits. Every quadrant of every level
+// is then a run of z: the block is 0 to 63, its quadrants 16 apiece, theirs
+// 4 apiece, and a 2x2 cell one.
+struct BlockCellsOnBits {
+  // Nibble z - 16q of word q: the pattern of cell z, as CellPattern reads
+  // it from the pixels.
+  std::array<std::uint64_t, 4> patterns;
 };
 
-// Bit 2cx of a cell row (a pixel set in cell cx, of either pixel row) goes
-// to bit cx's Z position, cx's bits spread to the even places: 2cx becomes
-// cx0 + 4 cx1 + 16 cx2. Folding each pair of even places into one gives
-// 0, 1, 4, 5, 8, 9, 12, 13, and moving the upper four by 8 the rest.
-constexpr std::uint64_t OccupiedInZOrder(std::uint64_t pixels) noexcept {
-  std::uint64_t cells = (pixels | (pixels >> 1)) & 0x5555u;
-  cells = (cells | (cells >> 1)) & 0x3333u;
-  return (cells & 0x33u) | ((cells & 0x3300u) << 8);
+// Eight cells from p, the first in the low byte, on every byte order.
+std::uint64_t LoadEightCells(const std::uint8_t* p) noexcept {
+  std::uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, p, 8);
+  } else {
+    for (int j = 7; j >= 0; --j) eight = (eight << 8) | p[j];
+  }
+  return eight;
 }
 
-// cy's bits spread to the odd places of z.
-constexpr int RowOffsetInZOrder(int cy) noexcept {
-  return 2 * (cy & 1) + 8 * ((cy >> 1) & 1) + 32 * ((cy >> 2) & 1);
+// The patterns of the four cells whose top-left pixels are top[0], top[2],
+// top[4] and top[6], in the four nibbles of the result, the first lowest.
+// Plain form: CellPattern of each, a pixel counting as set when its byte is
+// non-zero. Here eight bytes at once: b | ((b & 0x7F) + 0x7F) has its top
+// bit set exactly when b is non-zero (nothing carries out of the byte);
+// moved down to bit 0 for the top row and bit 2 for the bottom one, pixel
+// j's byte holds its two pixels, and byte 2k + 1's moved down seven places
+// lands in bits 1 and 3 of byte 2k: the pattern of cell k in byte 2k. One
+// multiplication then moves nibble k (at bit 16k) to bit 48 + 4k: the term
+// 2^(48 - 12j) puts nibble k at slot 4k - 3j, distinct for every k and j,
+// so nothing overlaps or carries.
+std::uint64_t FourPatterns(const std::uint8_t* top) noexcept {
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t upper = LoadEightCells(top), lower = LoadEightCells(top + GridStride);
+  const std::uint64_t upperSet = (upper | ((upper & Low7) + Low7)) & ~Low7;
+  const std::uint64_t lowerSet = (lower | ((lower & Low7) + Low7)) & ~Low7;
+  std::uint64_t pairs = (upperSet >> 7) | (lowerSet >> 5);
+  pairs |= pairs >> 7;
+  return ((pairs & 0x000F000F000F000Fu) * 0x0001001001001000u) >> 48;
 }
 
-static_assert([] {
-  // Every cell row's Z positions, against z from (cx, cy) directly.
-  for (int cy = 0; cy < CellsPerSide; ++cy) {
-    for (int cx = 0; cx < CellsPerSide; ++cx) {
-      int z = 0;
-      for (int b = 0; b < 3; ++b)
-        z |= (((cx >> b) & 1) << (2 * b)) | (((cy >> b) & 1) << (2 * b + 1));
-      for (const std::uint64_t pixel : {std::uint64_t{1}, std::uint64_t{2}}) {
-        if ((OccupiedInZOrder(pixel << (2 * cx)) << RowOffsetInZOrder(cy)) != std::uint64_t{1} << z)
-          return false;
-      }
-    }
-  }
-  return true;
-}());
-
-// Pixel pair k of a row (bits 2k and 2k + 1) moved to the low half of
-// nibble k, for 16 pixels: the two halves, then each half's halves, and
-// then each pair, spread apart. The top row's pairs and the bottom row's,
-// two places up, then make each nibble its cell's pattern.
-constexpr std::uint64_t PairsToNibbles(std::uint64_t pixels) noexcept {
-  std::uint64_t x = pixels & 0xFFFFu;
-  x = (x | (x << 8)) & 0x00FF00FFu;
-  x = (x | (x << 4)) & 0x0F0F0F0Fu;
-  return (x | (x << 2)) & 0x33333333u;
+// Bit 4k of the result: whether nibble k of patterns is non-zero, that is
+// whether cell k holds a set pixel.
+constexpr std::uint64_t Occupied(std::uint64_t patterns) noexcept {
+  patterns |= patterns >> 2;
+  patterns |= patterns >> 1;
+  return patterns & 0x1111111111111111u;
 }
 
-static_assert([] {
-  for (int k = 0; k < 8; ++k) {
-    for (std::uint64_t pair = 0; pair < 4; ++pair) {
-      if (PairsToNibbles(pair << (2 * k)) != pair << (4 * k)) return false;
-    }
-  }
-  return true;
-}());
-
-// cx's bits spread to the even places of z.
-constexpr int ColumnInZOrder(int cx) noexcept {
-  return (cx & 1) + 4 * ((cx >> 1) & 1) + 16 * ((cx >> 2) & 1);
+// Bytes 0 to 3 of a and of b, interleaved: a's byte k in byte 2k, b's in
+// 2k + 1.
+constexpr std::uint64_t InterleaveBytes(std::uint64_t a, std::uint64_t b) noexcept {
+  const auto spread = [](std::uint64_t x) {
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+  };
+  return spread(a & 0xFFFFFFFFu) | (spread(b & 0xFFFFFFFFu) << 8);
 }
 
-// Entries of the full tree of a 16x16 block: its nodes of four levels, and
-// a pattern below each 2x2 node.
-constexpr int TreeSlots = 1 + 4 + 16 + 2 * BlockCells;
-using TreeSymbols = std::array<const Probability*, TreeSlots>;
+static_assert(InterleaveBytes(0x44332211u, 0x88776655u) == 0x8844773366225511u);
 
-// The symbols of a block, in the order Compress pushes them, without a
-// branch per node. Compress visits the quadtree depth first: a node's kind,
-// then, for Grey, its four quadrants' symbols, or, for Black, its cells'
-// patterns in Z order. Walk the full tree instead, every node and, below
-// each 2x2 node, its cell's pattern, in that same depth-first order: the
-// symbols Compress pushes are exactly those of the nodes whose ancestors
-// are all Grey, and the patterns of the cells that lie under a Black node
-// so reached. Each is written at the next free entry, which moves on only
-// when the symbol is kept; so the kept ones come out in order, and what is
-// written after the last of them lies above the count. A node is White
-// when none of its cells is occupied and Black when all are; a 2x2 node is
-// never Grey. Returns the number of symbols.
-int BlockSymbols(const ZBlock& block, TreeSymbols& out) noexcept {
-  const std::uint64_t occupied = block.occupied;
-  const Probability* const level1 = LevelGroup(1);
-  const Probability* const level2 = LevelGroup(2);
-  const Probability* const level3 = LevelGroup(3);
-  if (occupied == 0) {
-    out[0] = &LevelGroup(0)[White];
-    return 1;
+// Calls f(0), ..., f(N - 1), each with its argument a constant.
+template <int N, class F>
+void Unrolled(F&& f) noexcept {
+  [&f]<int... K>(std::integer_sequence<int, K...>) { (f(std::integral_constant<int, K>{}), ...); }
+  (std::make_integer_sequence<int, N>{});
+}
+
+// The most symbols a block gives is 133; the cell steps below write one
+// entry past the last symbol they keep.
+constexpr int BlockSlots = 136;
+using BlockSymbolBuffer = std::array<const Probability*, BlockSlots>;
+
+// The kind of a node from its cells' occupancy bits (Occupied): White
+// when none is set, Black when all are.
+constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
+  return White - (occupied != 0 ? 1 : 0) - (occupied == all ? 1 : 0);
+}
+
+// What a cell of a 4x4 node adds, by the node's kind and the cell's
+// pattern, written as two entries of which the first `count` are kept: in
+// a Black node the pattern alone; in a Grey node the cell's kind (White for
+// pattern 0) and, if Black, its pattern; in a White node nothing. The
+// second entry is always the pattern.
+struct CellStep {
+  std::array<const Probability*, 2> entries;
+};
+
+constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
+  std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> steps{};
+  for (std::size_t p = 0; p < GreyPatterns; ++p) {
+    const Probability* pattern = &GreyModel[p];
+    const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
+    steps[Black][p] = {{pattern, pattern}};
+    steps[Grey][p] = {{kind, pattern}};
+    steps[White][p] = {{pattern, pattern}};
   }
-  if (occupied == ~std::uint64_t{0}) {
-    out[0] = &LevelGroup(0)[Black];
-    for (int z = 0; z < BlockCells; ++z) {
-      out[static_cast<std::size_t>(z + 1)] = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
-    }
-    return BlockCells + 1;
+  return steps;
+}();
+
+constexpr std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> CellCounts = [] {
+  std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> counts{};
+  for (std::size_t p = 0; p < GreyPatterns; ++p) {
+    counts[Black][p] = 1;
+    counts[Grey][p] = p != 0 ? 2 : 1;
+    counts[White][p] = 0;
   }
-  // Bit 4j of these: whether 4x4 node j has an occupied cell, and whether
-  // all four are.
-  std::uint64_t any = occupied | (occupied >> 1);
-  any |= any >> 2;
-  std::uint64_t all = occupied & (occupied >> 1);
-  all &= all >> 2;
+  return counts;
+}();
+
+// Writes the symbols of a 16x16 block at out, in the order Compress pushes
+// them, and returns their number. Compress visits the quadtree depth first:
+// a node's kind, then, for Grey, its four quadrants' symbols, or, for
+// Black, its cells' patterns in Z order. A node is White when none of its
+// cells is occupied and Black when all are, which for pixels of 0 and 1 are
+// AllWhite and AllBlack; a 2x2 node is never Grey. The 8x8 nodes take a
+// branch on their kind; below them each cell is one table step without a
+// branch (CellSteps), whose entries a later step writes over unless kept.
+int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept {
+  constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
   const Probability** next = out.data();
-  *next++ = &LevelGroup(0)[Grey];
-  for (int q = 0; q < 4; ++q) {
-    const std::uint64_t quadrant = (occupied >> (16 * q)) & 0xFFFFu;
-    const int any1 = quadrant != 0 ? 1 : 0;
-    const int all1 = quadrant == 0xFFFFu ? 1 : 0;
-    const int grey1 = any1 - all1;
-    *next++ = &level1[2 - any1 - all1];
-    for (int j = 4 * q; j < 4 * q + 4; ++j) {
-      const int any2 = static_cast<int>((any >> (4 * j)) & 1);
-      const int all2 = static_cast<int>((all >> (4 * j)) & 1);
-      *next = &level2[2 - any2 - all2];
-      next += grey1;
-      const int grey2 = grey1 & (any2 - all2);
-      const int black2 = all1 | (grey1 & all2);
-      for (int z = 4 * j; z < 4 * j + 4; ++z) {
-        const int cell = static_cast<int>((occupied >> z) & 1);
-        *next = &level3[2 - 2 * cell];
-        next += grey2;
-        *next = &GreyModel[static_cast<std::size_t>(block.Pattern(z))];
-        next += black2 | (grey2 & cell);
-      }
+  const auto patternsOf = [&next](std::uint64_t patterns) {
+    Unrolled<16>([&](auto z) {
+      *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
+    });
+  };
+  std::array<std::uint64_t, 4> occupied;
+  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
+  const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
+  const int kind0 = White - (any != 0 ? 1 : 0) - (all == AllOccupied ? 1 : 0);
+  *next++ = &LevelGroup(0)[kind0];
+  if (kind0 == Black) {
+    for (const std::uint64_t patterns : block.patterns) patternsOf(patterns);
+  }
+  if (kind0 != Grey) return static_cast<int>(next - out.data());
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::uint64_t quadrant = occupied[q];
+    const std::uint64_t patterns = block.patterns[q];
+    const int kind1 = KindOf(quadrant, AllOccupied);
+    *next++ = &LevelGroup(1)[kind1];
+    if (kind1 == Black) {
+      patternsOf(patterns);
+    } else if (kind1 == Grey) {
+      Unrolled<4>([&](auto n) {
+        const int kind2 = KindOf((quadrant >> (16 * n)) & 0x1111u, 0x1111u);
+        *next++ = &LevelGroup(2)[kind2];
+        const auto& steps = CellSteps[static_cast<std::size_t>(kind2)];
+        const auto& counts = CellCounts[static_cast<std::size_t>(kind2)];
+        Unrolled<4>([&](auto i) {
+          const auto pattern = static_cast<std::size_t>((patterns >> (16 * n + 4 * i)) & 0xFu);
+          std::memcpy(next, steps[pattern].entries.data(), sizeof(CellStep));
+          next += counts[pattern];
+        });
+      });
     }
   }
   return static_cast<int>(next - out.data());
@@ -274,43 +305,42 @@ int BlockSymbols(const ZBlock& block, TreeSymbols& out) noexcept {
 // cell's pattern is its four bits. A block's symbols are gathered first and
 // then go onto the stack in one move where there is room for them all.
 void CompressPicture(const std::uint8_t* grid) noexcept {
-  std::array<std::uint64_t, FaceSide> rows;
-  for (int y = 0; y < FaceSide; ++y) {
-    rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * FaceSide);
-  }
   for (int by = 0; by < FaceSide; by += 16) {
-    for (int bx = 0; bx < FaceSide; bx += 16) {
-      ZBlock block;
-      block.occupied = 0;
-      for (int cy = 0; cy < CellsPerSide; ++cy) {
-        const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
-        const std::uint64_t bottom =
-            (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
-        block.occupied |= OccupiedInZOrder(top | bottom) << RowOffsetInZOrder(cy);
-      }
-      // A clear block is one White symbol, and needs no patterns.
-      for (int cy = 0; block.occupied != 0 && cy < CellsPerSide; ++cy) {
-        const std::uint64_t top = (rows[static_cast<std::size_t>(by + 2 * cy)] >> bx) & 0xFFFFu;
-        const std::uint64_t bottom =
-            (rows[static_cast<std::size_t>(by + 2 * cy + 1)] >> bx) & 0xFFFFu;
-        const std::uint64_t nibbles = PairsToNibbles(top) | (PairsToNibbles(bottom) << 2);
-        for (int cx = 0; cx < CellsPerSide; ++cx) {
-          block.patterns[static_cast<std::size_t>(RowOffsetInZOrder(cy) + ColumnInZOrder(cx))] =
-              static_cast<std::uint8_t>((nibbles >> (4 * cx)) & 0xFu);
-        }
-      }
-      TreeSymbols symbols;
+    Unrolled<3>([&](auto b) {
+      constexpr int bx = 16 * b;
+      // Nibble cx of cells[cy] is cell (cx, cy)'s pattern; byte k of a
+      // cell row holds the patterns of cells 2k and 2k + 1, which two cell
+      // rows 2b and 2b + 1 share with a 4x4 node, and interleaving their
+      // bytes puts the node's four cells in Z order, 16 bits to a node.
+      std::array<std::uint64_t, CellsPerSide> cells;
+      Unrolled<CellsPerSide>([&](auto cy) {
+        const std::uint8_t* row = grid + (by + 2 * cy) * GridStride + bx;
+        cells[cy] = FourPatterns(row) | (FourPatterns(row + 8) << 16);
+      });
+      // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
+      // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
+      // rows' interleaving.
+      BlockCellsOnBits block;
+      Unrolled<2>([&](auto qy) {
+        const std::uint64_t upper = InterleaveBytes(cells[4 * qy], cells[4 * qy + 1]);
+        const std::uint64_t lower = InterleaveBytes(cells[4 * qy + 2], cells[4 * qy + 3]);
+        Unrolled<2>([&](auto qx) {
+          block.patterns[2 * qy + qx] =
+              ((upper >> (32 * qx)) & 0xFFFFFFFFu) | ((lower >> (32 * qx)) << 32);
+        });
+      });
+      BlockSymbolBuffer symbols;
       const int count = BlockSymbols(block, symbols);
       if (SymbolCount + count > StackLimit) {
         // RevPush fails at the entry where the stack fills.
         for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
-        continue;
+        return;
       }
       // Room for the whole block: the same entries as one RevPush a
       // symbol, with the check made once.
       std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
       SymbolCount += count;
-    }
+    });
   }
 }
 

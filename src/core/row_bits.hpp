@@ -27,10 +27,11 @@ std::uint64_t RowBits(const std::uint8_t* cells) noexcept {
       // to its low seven bits carries into the top bit unless they are all
       // zero, and never beyond the byte.
       constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
-      const std::uint64_t set = ((eight | ((eight & Low7) + Low7)) >> 7) & 0x0101010101010101u;
-      // Byte j's bit, at 8j, goes to bit 56 + j; every other product term
-      // falls below bit 56 without carries, or above bit 63.
-      eight = (set * 0x0102040810204080u) >> 56;
+      const std::uint64_t set = (eight | ((eight & Low7) + Low7)) & ~Low7;
+      // Byte j's bit, at 8j + 7, goes to bit 56 + j (the term 2^(49 - 7j));
+      // the other terms put it at 56 + 8j - 7k, distinct for every j and k
+      // and outside bits 56 to 63, so nothing carries into them.
+      eight = (set * 0x0002040810204081u) >> 56;
     } else {
       for (int j = 0; j < 8; ++j) {
         eight |= static_cast<std::uint64_t>(cells[8 * w + j] != 0 ? 1 : 0) << j;

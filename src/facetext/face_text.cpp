@@ -1,6 +1,7 @@
 #include "facetext/face_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -37,42 +38,151 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
   return classes;
 }();
 
-// The canonical group "0x" and four digits, at i (whose "0" the caller has
-// seen): with room for four more digits, the one-by-one scan accepts the
-// "0", drops it at the "x" and accepts the four, which land where the "0"
-// went. So the group is taken in one step, its six characters read before
-// any value is written over them; i is left on its last character. False,
-// changing nothing, if the text at i is anything else.
-inline constexpr auto GroupDigits = static_cast<std::size_t>(2 + DigitsPerGroup);
-bool TakeGroup(char* buf, std::size_t& i, int& count) noexcept {
-  std::array<std::uint8_t, GroupDigits> k{};
-  for (std::size_t j = 1; j < GroupDigits; ++j) {
-    k[j] = CharClasses[static_cast<unsigned char>(buf[i + j])];
+// Eight characters from p, the first in the low byte, on every byte order.
+std::uint64_t LoadEight(const char* p) noexcept {
+  std::uint64_t eight = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&eight, p, 8);
+  } else {
+    for (int j = 7; j >= 0; --j) eight = (eight << 8) | static_cast<unsigned char>(p[j]);
   }
-  if (k[1] != ClassX || (k[2] | k[3] | k[4] | k[5]) >= ClassX) {
-    return false;
+  return eight;
+}
+
+// The low four bytes of values at p, the lowest first.
+void StoreFour(char* p, std::uint64_t values) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto four = static_cast<std::uint32_t>(values);
+    std::memcpy(p, &four, 4);
+  } else {
+    for (int j = 0; j < 4; ++j) p[j] = static_cast<char>((values >> (8 * j)) & 0xFFu);
   }
-  for (std::size_t j = 0; j < GroupDigits - 2; ++j) {
-    buf[static_cast<std::size_t>(count) + j] = static_cast<char>(k[2 + j]);
+}
+
+void StoreEight(char* p, std::uint64_t values) noexcept {
+  StoreFour(p, values);
+  StoreFour(p + 4, values >> 32);
+}
+
+inline constexpr std::uint64_t EveryByte = 0x0101010101010101u;
+inline constexpr std::uint64_t TopBits = 0x80 * EveryByte;
+
+// CharClasses for eight characters at once: the top bit of each byte of
+// the result is set where the character is a hexadecimal digit, and values
+// receives each digit's value in its byte. A byte c below 128 is a digit
+// when c ^ 0x30 is at most 9, or when (c | 0x20) ^ 0x60 is 1 to 6 ("a" to
+// "f" and "A" to "F"); adding 0x80 - n to a byte of at most 0x7F sets its
+// top bit exactly when it is at least n, and never carries into the next
+// byte. The value is the low four bits, plus 9 for a letter, which of the
+// digits only the letters have bit 6 set.
+constexpr std::uint64_t HexDigits(std::uint64_t chars, std::uint64_t& values) noexcept {
+  const std::uint64_t low7 = chars & ~TopBits;
+  const std::uint64_t decimal = ~((low7 ^ (0x30 * EveryByte)) + 0x76 * EveryByte);
+  const std::uint64_t letter = (low7 | 0x20 * EveryByte) ^ (0x60 * EveryByte);
+  const std::uint64_t alpha = (letter + 0x7F * EveryByte) & ~(letter + 0x79 * EveryByte);
+  values = (chars & 0x0F * EveryByte) + 9 * ((chars >> 6) & EveryByte);
+  return (decimal | alpha) & ~chars & TopBits;
+}
+
+static_assert([] {
+  // Against CharClasses, for every byte in every place among commas.
+  for (int c = 0; c < 256; ++c) {
+    for (int j = 0; j < 8; ++j) {
+      const std::uint64_t chars = (0x2C * EveryByte & ~(std::uint64_t{0xFF} << (8 * j))) |
+                                  (static_cast<std::uint64_t>(c) << (8 * j));
+      std::uint64_t values = 0;
+      const std::uint64_t digits = HexDigits(chars, values);
+      const int k = CharClasses[static_cast<std::size_t>(c)];
+      if (digits != (k < ClassX ? std::uint64_t{0x80} << (8 * j) : 0)) return false;
+      if (k < ClassX && ((values >> (8 * j)) & 0xFF) != static_cast<std::uint64_t>(k)) return false;
+    }
   }
-  count += DigitsPerGroup;
-  i += GroupDigits - 1;
+  return true;
+}());
+
+// A line of canonical face text: three groups of "0x" (or "0X"), four
+// digits and ",", then a newline, 22 characters. With room for twelve more
+// digits the one-by-one scan accepts each group's "0", drops it at the "x"
+// and accepts the four digits, which land where the "0" went; the commas
+// and the newline change nothing. So the line is taken in one step, its 22
+// characters read before any value is written over them (the values go at
+// count, which is at most i). The three windows of eight characters start
+// at the three groups; the last ends with the newline. False, changing
+// nothing, if the text at i is anything else.
+inline constexpr std::size_t TextLine = 22;
+constexpr std::uint64_t GroupMask = 0x00FF00000000DFFFu;   // "0", "x" or "X", ","
+constexpr std::uint64_t GroupChars = 0x002C000000005830u;  // of "0x....,"
+constexpr std::uint64_t LastMask = 0xFFFF00000000DFFFu;    // and the newline
+constexpr std::uint64_t LastChars = 0x0A2C000000005830u;
+
+// The three windows of a line at p, and whether they hold its fixed
+// characters.
+struct LineWindows {
+  std::uint64_t first, second, third;
+};
+
+LineWindows LoadLine(const char* p) noexcept {
+  return {LoadEight(p), LoadEight(p + 7), LoadEight(p + 14)};
+}
+
+constexpr std::uint64_t FrameMismatch(const LineWindows& line) noexcept {
+  return ((line.first & GroupMask) ^ GroupChars) | ((line.second & GroupMask) ^ GroupChars) |
+         ((line.third & LastMask) ^ LastChars);
+}
+
+// The digits of two groups (characters 2 to 5 of each window) as one word.
+constexpr std::uint64_t GroupDigits(std::uint64_t first, std::uint64_t second) noexcept {
+  return ((first >> 16) & 0xFFFFFFFFu) | ((second << 16) & ~std::uint64_t{0xFFFFFFFFu});
+}
+
+bool TakeLine(char* buf, std::size_t i, int count) noexcept {
+  const LineWindows line = LoadLine(buf + i);
+  if (FrameMismatch(line) != 0) return false;
+  std::uint64_t values = 0, lastValues = 0;
+  const std::uint64_t digits = HexDigits(GroupDigits(line.first, line.second), values);
+  const std::uint64_t lastDigits = HexDigits(line.third >> 16, lastValues);
+  if (digits != TopBits || (lastDigits & 0x80808080u) != 0x80808080u) return false;
+  StoreEight(buf + count, values);
+  StoreFour(buf + count + 8, lastValues);
+  return true;
+}
+
+// Two lines the same way, with room for 24 digits: their six groups' digits
+// fill three words.
+bool TakeTwoLines(char* buf, std::size_t i, int count) noexcept {
+  const LineWindows one = LoadLine(buf + i), two = LoadLine(buf + i + TextLine);
+  if ((FrameMismatch(one) | FrameMismatch(two)) != 0) return false;
+  std::array<std::uint64_t, 3> values{};
+  const std::uint64_t digits = HexDigits(GroupDigits(one.first, one.second), values[0]) &
+                               HexDigits(GroupDigits(one.third, two.first), values[1]) &
+                               HexDigits(GroupDigits(two.second, two.third), values[2]);
+  if (digits != TopBits) return false;
+  for (std::size_t w = 0; w < values.size(); ++w) StoreEight(buf + count + 8 * w, values[w]);
   return true;
 }
 
 // Scans the text, storing the accepted digit values at the front of buf, and
 // returns how many were accepted. The write position never passes the read
 // position, so no unread character is overwritten; the zero bytes it may
-// write are harmless because the length is measured before the scan.
+// write are harmless because the length is measured before the scan. A line
+// of canonical text, or two, is taken in one step (TakeLine, TakeTwoLines),
+// anything else one character at a time.
 int AcceptDigits(char* buf) noexcept {
   const std::size_t length = std::strlen(buf);
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
-    if (k == 0 && i + GroupDigits <= length && count + DigitsPerGroup <= FaceDigits &&
-        TakeGroup(buf, i, count)) {
-      continue;
+    constexpr int LineDigits = GroupsPerRow * DigitsPerGroup;
+    while (i + 2 * TextLine <= length && count + 2 * LineDigits <= FaceDigits &&
+           TakeTwoLines(buf, i, count)) {
+      i += 2 * TextLine;
+      count += 2 * LineDigits;
     }
+    while (i + TextLine <= length && count + LineDigits <= FaceDigits && TakeLine(buf, i, count)) {
+      i += TextLine;
+      count += LineDigits;
+    }
+    if (i == length) break;
+    const std::uint8_t k = CharClasses[static_cast<unsigned char>(buf[i])];
     if (k < ClassX) {
       if (count == FaceDigits) {
         Outcome = StatusExcessDigits;
@@ -89,14 +199,15 @@ int AcceptDigits(char* buf) noexcept {
   return count;
 }
 
-// The eight cells of two digits' values (the first in the high nibble of
-// the index), most significant bit first, as they lie in memory.
+// The eight cells of two digits' values (the first in the low nibble of the
+// index), each digit's most significant bit first, as they lie in memory.
 constexpr std::array<std::array<std::uint8_t, 2 * PixelsPerDigit>, 256> DigitPairCells = [] {
   std::array<std::array<std::uint8_t, 2 * PixelsPerDigit>, 256> cells{};
   for (int v = 0; v < 256; ++v) {
     for (int c = 0; c < 2 * PixelsPerDigit; ++c) {
+      const int digit = c < PixelsPerDigit ? v & 15 : v >> 4;
       cells[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] =
-          static_cast<std::uint8_t>((v >> (7 - c)) & 1);
+          static_cast<std::uint8_t>((digit >> (PixelsPerDigit - 1 - c % PixelsPerDigit)) & 1);
     }
   }
   return cells;
@@ -137,12 +248,16 @@ void ReadFace(char* buf) noexcept {
   if (AcceptDigits(buf) < FaceDigits) {
     RaiseFailure(StatusMissingDigits);
   }
-  // Pixel p from bit 8 >> (p mod 4) of digit p div 4, two digits at a time.
-  for (int d = 0; d < FaceDigits; d += 2) {
-    const auto pair = static_cast<std::size_t>((static_cast<unsigned char>(buf[d]) << 4) |
-                                               static_cast<unsigned char>(buf[d + 1]));
-    std::memcpy(FaceGrid.data() + d * PixelsPerDigit, DigitPairCells[pair].data(),
-                2 * PixelsPerDigit);
+  // Pixel p from bit 8 >> (p mod 4) of digit p div 4, eight digits at a
+  // time: with values of at most 15, byte 2k of v | (v >> 4) is digit 2k
+  // with digit 2k + 1 above it, the index of their eight cells.
+  for (int d = 0; d < FaceDigits; d += 8) {
+    const std::uint64_t eight = LoadEight(buf + d);
+    const std::uint64_t pairs = eight | (eight >> 4);
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(FaceGrid.data() + (d + 2 * k) * PixelsPerDigit,
+                  DigitPairCells[(pairs >> (16 * k)) & 0xFFu].data(), 2 * PixelsPerDigit);
+    }
   }
 }
 

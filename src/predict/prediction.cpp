@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "core/row_bits.hpp"
 #include "predict/tables.hpp"
@@ -224,21 +226,6 @@ int Guess(int x, std::uint64_t above2, std::uint64_t above1) noexcept {
                                    [AboveIndex<Row>(x, above2, above1)];
 }
 
-// One row y >= 1 of GenFace, from the words of rows y - 2 and y - 1 (0
-// where the row is 0 or less) and the untransformed cells of row y.
-template <int Row>
-// Row y's own candidates: own, bit u + 2 for column numbers u = 1 to 47.
-// With no candidate set every context is 0, and entry 0 of every table is
-// 0: the row then stays as it is.
-void TransformRow(int y, std::uint64_t above2, std::uint64_t above1, std::uint64_t own) noexcept {
-  if ((above2 | above1 | own) == 0) return;
-  std::uint8_t* out = FaceGrid.data() + y * FaceSide;
-  for (int x = 0; x < FaceSide; ++x) {
-    const int left = static_cast<int>((own >> x) & 3);
-    out[x] ^= static_cast<std::uint8_t>((Guess<Row>(x, above2, above1) >> left) & 1);
-  }
-}
-
 // For each value c of a pixel's two candidates, in bits 2c and 2c + 1,
 // the next pixel's: c >> 1, and above it bit c of the index (whether the
 // pixel comes out set).
@@ -349,16 +336,42 @@ constexpr std::array<std::uint8_t, 4> PairCellMask{0x00, 0x0F, 0xF0, 0xFF};
 // byte of the index) and its two cells (above them) at once, with each
 // result scaled by four into a field of four bits: field c, at bit 4c,
 // holds 4 * PairNext's entry c. The chain through a row then carries four
-// times the candidates, and one shift and one mask take each step.
-constexpr std::array<std::uint16_t, 1024> PairSteps = [] {
-  std::array<std::uint16_t, 1024> steps{};
+// times the candidates, and one shift and one mask take each step. The
+// sixteen bits are there twice, at bit 0 and at bit 16, so that a shift by
+// 4c + 16 finds the same field as one by 4c: the chain's own word, which
+// keeps the pairs already restored above its bits 2 and 3, then serves as
+// the shift count as it stands (a 32-bit shift takes its count mod 32, and
+// bit 4 is the one bit of an older pair within that).
+constexpr std::array<std::uint32_t, 1024> PairSteps = [] {
+  std::array<std::uint32_t, 1024> steps{};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int next = PairNext[(i & 255) ^ PairCellMask[i >> 8]];
-    int fields = 0;
-    for (int c = 0; c < 4; ++c) fields |= ((next >> (2 * c)) & 3) << (4 * c + 2);
-    steps[i] = static_cast<std::uint16_t>(fields);
+    std::uint32_t fields = 0;
+    for (int c = 0; c < 4; ++c)
+      fields |= static_cast<std::uint32_t>((next >> (2 * c)) & 3) << (4 * c + 2);
+    steps[i] = fields | fields << 16;
   }
   return steps;
+}();
+
+// Columns 1 and 2 as one pair, with their own tables: their candidates in
+// the rows above are the column numbers -1 to 4, of which -1 and 0 are
+// never taken (always clear in a row word), so the interleaved bits of
+// columns 1 to 4 (bits 6 to 13 of the low interleaved word) are all that
+// select the guesses. Entry i holds Col1's guesses for pixel 1 in the low
+// nibble and Col2's for pixel 2 in the high one, laid out as PairGuesses
+// lays out an interior pair's, so that PairSteps takes them the same way.
+constexpr std::array<std::uint8_t, 256> EdgePairGuesses = [] {
+  std::array<std::uint8_t, 256> pair{};
+  const auto& col1 = GuessTables<3>::Col1;
+  const auto& col2 = GuessTables<3>::Col2;
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    // Columns -1 and 0 are the pair's first two of six: i's bits come after.
+    const std::size_t interleaved = i << 4;
+    pair[i] = static_cast<std::uint8_t>(col1[AboveOfPair(interleaved, 0)] |
+                                        (col2[AboveOfPair(interleaved, 1)] << 4));
+  }
+  return pair;
 }();
 
 // XORs bit x of bits into cell x of the row, eight cells at a time.
@@ -384,49 +397,177 @@ std::size_t PairIndex(std::uint64_t low, std::uint64_t high) noexcept {
   }
 }
 
-// Predictions of the interior pairs of a GenFace row, in bits 3 to 46.
-template <int X = 3>
+// The interleaved words of a row word w's own bits alone: bits 0 to 31 and
+// 24 to 55 spread to the even bits, Interleave(w, 0) and Interleave(w >> 24,
+// 0). Interleave(a, b) is the spread of a or'ed with that of b moved up one
+// bit, so a row's spread, made when it is the row above, serves again when
+// it is two rows above.
+struct RowSpread {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+RowSpread SpreadOf(std::uint64_t w) noexcept { return {Interleave(w, 0), Interleave(w >> 24, 0)}; }
+
+// GenFace's predictions of pixels 0, 1 and 2 of a row y >= 3 in bits 0 to 2,
+// by their candidates, which are all in columns 1 to 4: those of rows y - 2
+// and y - 1 as they lie interleaved (index bits 0 to 7, row-word bits 3 to
+// 6), and column 1 of row y (bit 8), pixel 2's one candidate in its row.
+// Each entry is Guess<3>'s for its pixel, as the pixel-by-pixel form looks
+// it up.
+constexpr std::array<std::uint8_t, 512> FrontPredictions = [] {
+  std::array<std::uint8_t, 512> predictions{};
+  for (std::size_t i = 0; i < predictions.size(); ++i) {
+    std::uint64_t above2 = 0, above1 = 0;
+    for (int j = 0; j < 4; ++j) {
+      above2 |= static_cast<std::uint64_t>((i >> (2 * j)) & 1) << (3 + j);
+      above1 |= static_cast<std::uint64_t>((i >> (2 * j + 1)) & 1) << (3 + j);
+    }
+    const std::uint64_t own = static_cast<std::uint64_t>((i >> 8) & 1) << 3;
+    int p = 0;
+    for (int x = 0; x < 3; ++x) {
+      const auto above =
+          static_cast<std::size_t>(((above2 >> x) & 31) | (((above1 >> x) & 31) << 5));
+      const int guess = GuessTables<3>::ByColumn[static_cast<std::size_t>(x)][above];
+      p |= ((guess >> ((own >> x) & 3)) & 1) << x;
+    }
+    predictions[i] = static_cast<std::uint8_t>(p);
+  }
+  return predictions;
+}();
+
+// Predictions of the interior pairs of a GenFace row, in bits 3 to 46: each
+// pair's two bits (PairPredictions), gathered from the last pair down, two
+// places up for each pair before it.
 std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
                                  std::uint64_t own) noexcept {
-  if constexpr (X > 45) {
-    return 0;
-  } else {
-    const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
-    const std::size_t c = (own >> X) & 7;
-    const std::uint64_t p = PairPredictions[g | (c << 8)];
-    return (p << X) | PairPredictionBits<X + 2>(low, high, own);
+  std::uint64_t bits = 0;
+  [&]<int... K>(std::integer_sequence<int, K...>) {
+    const auto pair = [&]<int X>() {
+      const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
+      const std::size_t c = (own >> X) & 7;
+      bits = bits * 4 + PairPredictions[g | (c << 8)];
+    };
+    (pair.template operator()<45 - 2 * K>(), ...);
   }
+  (std::make_integer_sequence<int, 22>{});
+  return bits << 3;
 }
 
-// One row y >= 3 of GenFace: the edge columns one pixel at a time, the
-// interior two at a time, all predictions gathered into one word of bits
-// and applied eight cells at a time.
-void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1,
-                      std::uint64_t own) noexcept {
-  // As in TransformRow: no candidate set, no change.
-  if ((above2 | above1 | own) == 0) return;
+// Row 1 takes only its own candidates (x - 2 and x - 1): its guesses are
+// one nibble per column, the same for every picture, and the prediction of
+// pixel x is bit c of it, c its candidates. Plane c holds bit c of every
+// column's nibble, so the row's predictions are plane c where the
+// candidates are c, for the four values of c at once.
+constexpr std::array<std::uint64_t, 4> Row1Planes = [] {
+  std::array<std::uint64_t, 4> planes{};
+  for (int x = 0; x < FaceSide; ++x) {
+    const int guess = GuessTables<1>::ByColumn[static_cast<std::size_t>(x)][0];
+    for (int c = 0; c < 4; ++c) {
+      planes[static_cast<std::size_t>(c)] |= static_cast<std::uint64_t>((guess >> c) & 1) << x;
+    }
+  }
+  return planes;
+}();
+
+// Row 1 of GenFace, own its row word (bit x of own is the candidate x - 2,
+// bit x of own >> 1 the candidate x - 1).
+void TransformRow1(std::uint64_t own) noexcept {
+  const std::uint64_t first = own, second = own >> 1;
+  const std::uint64_t predictions =
+      (Row1Planes[0] & ~first & ~second) | (Row1Planes[1] & first & ~second) |
+      (Row1Planes[2] & ~first & second) | (Row1Planes[3] & first & second);
+  XorRowBits(FaceGrid.data() + FaceSide, predictions & ((std::uint64_t{1} << FaceSide) - 1));
+}
+
+// Row 2 the same way, its candidates above all in row 1: the pair at x sees
+// row 1's columns x - 2 to x + 3 (bits x to x + 5 of its word), whose two
+// five-bit windows index row 2's guess table. Entry i holds both guesses, as
+// PairGuesses does for the rows below, so that PairPredictions picks each
+// pixel's bit from it.
+constexpr std::array<std::uint8_t, 64> Row2PairGuesses = [] {
+  std::array<std::uint8_t, 64> pair{};
+  const auto& other = GuessTables<2>::Other;
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    pair[i] = static_cast<std::uint8_t>(other[i & 31] | (other[i >> 1] << 4));
+  }
+  return pair;
+}();
+
+// Row 2 of GenFace: above1 the word of row 1, own row 2's.
+void TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
+  // No candidate set: every context is 0, and entry 0 of every table is 0.
+  if ((above1 | own) == 0) return;
   std::uint64_t predictions = 0;
   for (const int x : {0, 1, 2, 47}) {
     const auto left = static_cast<int>((own >> x) & 3);
-    predictions |= static_cast<std::uint64_t>((Guess<3>(x, above2, above1) >> left) & 1) << x;
+    predictions |= static_cast<std::uint64_t>((Guess<2>(x, 0, above1) >> left) & 1) << x;
   }
-  const std::uint64_t low = Interleave(above2, above1);
-  const std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  std::uint64_t bits = 0;
+  [&]<int... K>(std::integer_sequence<int, K...>) {
+    const auto pair = [&]<int X>() {
+      const std::size_t g = Row2PairGuesses[(above1 >> X) & 63];
+      const std::size_t c = (own >> X) & 7;
+      bits = bits * 4 + PairPredictions[g | (c << 8)];
+    };
+    (pair.template operator()<45 - 2 * K>(), ...);
+  }
+  (std::make_integer_sequence<int, 22>{});
+  XorRowBits(FaceGrid.data() + 2 * FaceSide, predictions | (bits << 3));
+}
+
+// One row y >= 3 of GenFace: pixels 0 to 2 from one lookup, the interior
+// two at a time, pixel 47 on its own, all predictions gathered into one
+// word of bits and applied eight cells at a time. above2 and above1 are the
+// spread words of rows y - 2 and y - 1.
+void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
+                      const RowSpread& spread1, std::uint64_t own) noexcept {
+  // No candidate set: every context is 0, and entry 0 of every table is 0.
+  if ((above2 | above1 | own) == 0) return;
+  const std::uint64_t low = spread2.low | (spread1.low << 1);
+  const std::uint64_t high = spread2.high | (spread1.high << 1);
+  std::uint64_t predictions = FrontPredictions[((low >> 6) & 255) | (((own >> 3) & 1) << 8)];
+  const auto left = static_cast<int>((own >> 47) & 3);
+  predictions |= static_cast<std::uint64_t>((Guess<3>(47, above2, above1) >> left) & 1) << 47;
   predictions |= PairPredictionBits(low, high, own);
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
 
-// The chain of UnGenFace through the interior pairs: chain holds four times
-// the candidates of pixel X, and the restored cells go into bits X on.
+// The chain of UnGenFace through the interior pairs. chain holds, in bits 2
+// and 3, the candidates of pixel X (the two pixels restored last), and above
+// them the pairs restored before, the oldest highest: each step moves it up
+// two bits and puts the pair it restores below. So the word is both the
+// step's shift count (see PairSteps) and the row's restored pixels, which
+// PairsInPlace puts in their columns at the end; no step sets any other bit.
+// One step, of the pair with guesses g and cells at bit x of cells.
+void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chain) noexcept {
+  const std::uint32_t next =
+      PairSteps[g | ((cells >> x) & 3) << 8] >> (static_cast<unsigned>(chain) & 31u);
+  chain = (chain << 2) | (next & 0xC);
+}
+
 template <int X = 3>
-void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells, unsigned& chain,
-                      std::uint64_t& restored) noexcept {
+void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells,
+                      std::uint64_t& chain) noexcept {
   if constexpr (X <= 45) {
-    const std::size_t step = PairGuesses[PairIndex<X>(low, high)] | ((cells >> X) & 3) << 8;
-    chain = (PairSteps[step] >> chain) & 0xC;
-    restored |= static_cast<std::uint64_t>(chain) << (X - 2);
-    UntransformPairs<X + 2>(low, high, cells, chain, restored);
+    TakePairStep(PairGuesses[PairIndex<X>(low, high)], cells, X, chain);
+    UntransformPairs<X + 2>(low, high, cells, chain);
   }
+}
+
+// The chain word of a row's 23 pairs, columns 1 and 2 first, in columns:
+// the pair of columns 2p + 1 and 2p + 2 (p = 0 to 22) lies in its 2-bit
+// field 23 - p, the lower column in the lower bit. Reversing the order of
+// the word's 32 fields (field f to 31 - f, bytes, then nibbles, then pairs
+// of bits) puts it in field 8 + p, bits 16 + 2p and 17 + 2p: fifteen bits
+// above its columns. Fields 0 and 24 to 31 of the word are clear.
+constexpr std::uint64_t PairsInPlace(std::uint64_t chain) noexcept {
+  std::uint64_t v = (chain << 56) | ((chain & 0xFF00u) << 40) | ((chain & 0xFF0000u) << 24) |
+                    ((chain & 0xFF000000u) << 8) | ((chain >> 8) & 0xFF000000u) |
+                    ((chain >> 24) & 0xFF0000u) | ((chain >> 40) & 0xFF00u) | (chain >> 56);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return v >> 15;
 }
 
 // One pixel of the chain, for the edge columns.
@@ -436,6 +577,16 @@ void UntransformOne(int x, int guess, std::uint64_t cells, int& left,
   const int r = (set >> left) & 1;
   left = (left >> 1) | (r << 1);
   restored |= static_cast<std::uint64_t>(r) << x;
+}
+
+// The end of a row: the pairs' pixels in place, and pixel 47 after them,
+// from its guesses g. Always inlined: called out of line, it takes the
+// row's words through memory.
+[[gnu::always_inline]] inline void FinishRowChain(std::uint64_t chain, int g, std::uint64_t cells,
+                                                  std::uint64_t& restored) noexcept {
+  restored |= PairsInPlace(chain);
+  auto left = static_cast<int>((chain >> 2) & 3);
+  UntransformOne(FaceSide - 1, g, cells, left, restored);
 }
 
 // The OR of the row's cells, eight at a time: zero for a clear row, and
@@ -483,43 +634,70 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
 
 // One row y >= 3 of UnGenFace on words of bits: cells is the transformed
 // row, of 0 and 1; returns the restored row. Pixel 0 first, as it completes
-// the row above's word with its column 48.
-std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
-                                  std::uint64_t& above1) noexcept {
+// the row above's word with its column 48. spread2 is the spread of above2;
+// spread1 is set to that of above1 as completed, for the next row.
+std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2, std::uint64_t& above1,
+                                  const RowSpread& spread2, RowSpread& spread1) noexcept {
   // A clear row under two clear rows: pixel by pixel every context is 0, so
   // every prediction is 0 and every restored cell stays 0.
-  if ((above2 | above1 | cells) == 0) return 0;
+  if ((above2 | above1 | cells) == 0) {
+    spread1 = {};
+    return 0;
+  }
   // The interleaved words come from the rows as they stand, and pixel 0
   // adds its bit (column 48 of the row above, bit 50 of its word, bit 53 of
   // the high interleaved word) afterwards: so they need not wait for it,
   // which only the last pair reads.
-  std::uint64_t low = Interleave(above2, above1);
-  std::uint64_t high = Interleave(above2 >> 24, above1 >> 24);
+  spread1 = SpreadOf(above1);
+  const std::uint64_t low = spread2.low | spread1.low << 1;
+  std::uint64_t high = spread2.high | spread1.high << 1;
   std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<3>(0, above2, above1))) & 1;
   above1 |= restored << (FaceSide + 2);
+  spread1.high |= restored << (2 * (FaceSide + 2 - 24));
   high |= restored << (2 * (FaceSide + 2 - 24) + 1);
-  int left = 0;
-  UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
-  UntransformOne(2, Guess<3>(2, above2, above1), cells, left, restored);
-  auto chain = static_cast<unsigned>(4 * left);
-  UntransformPairs(low, high, cells, chain, restored);
-  left = static_cast<int>(chain >> 2);
-  UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
+  // Pixels 1 and 2 as a pair; pixel 1's own-row candidates (column
+  // numbers -1 and 0) are never taken, so the chain starts from 0.
+  std::uint64_t chain = 0;
+  TakePairStep(EdgePairGuesses[(low >> 6) & 255], cells, 1, chain);
+  UntransformPairs(low, high, cells, chain);
+  FinishRowChain(chain, Guess<3>(47, above2, above1), cells, restored);
   return restored;
 }
 
-// Rows 1 and 2 the same way, one pixel at a time: the pixel-by-pixel form
-// of UntransformRow on bits, each step UntransformOne.
-template <int Row>
-std::uint64_t UntransformEdgeBits(std::uint64_t cells, std::uint64_t above2,
+std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
                                   std::uint64_t& above1) noexcept {
-  if ((above2 | above1 | cells) == 0) return 0;
-  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<Row>(0, above2, above1))) & 1;
-  if constexpr (Row >= 2) above1 |= restored << (FaceSide + 2);
-  int left = 0;
-  for (int x = 1; x < FaceSide; ++x) {
-    UntransformOne(x, Guess<Row>(x, above2, above1), cells, left, restored);
+  RowSpread spread1;
+  return UntransformMainBits(cells, above2, above1, SpreadOf(above2), spread1);
+}
+
+// Rows 1 and 2 by pairs as well. Their contexts take nothing from row 0:
+// row 2's guesses come from the candidates of row 1 alone, so a pair's two
+// guess nibbles from the six bits of row 1 from bit X, as GenFace takes them
+// (Row2PairGuesses); row 1's from none, so one guess byte serves all its
+// interior pairs.
+template <int Row, int X = 3>
+void UntransformEdgeRowPairs(std::uint64_t above1, std::uint64_t cells,
+                             std::uint64_t& chain) noexcept {
+  if constexpr (X <= 45) {
+    const std::size_t g =
+        Row == 2 ? Row2PairGuesses[(above1 >> X) & 63] : GuessTables<1>::Other[0] * 0x11u;
+    TakePairStep(g, cells, X, chain);
+    UntransformEdgeRowPairs<Row, X + 2>(above1, cells, chain);
   }
+}
+
+// Row 1 or 2 of UnGenFace on words of bits, as UntransformMainBits.
+template <int Row>
+std::uint64_t UntransformEdgeBits(std::uint64_t cells, std::uint64_t& above1) noexcept {
+  if ((above1 | cells) == 0) return 0;
+  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<Row>(0, 0, above1))) & 1;
+  if constexpr (Row >= 2) above1 |= restored << (FaceSide + 2);
+  std::uint64_t chain = 0;
+  const auto edge =
+      static_cast<std::size_t>(Guess<Row>(1, 0, above1) | Guess<Row>(2, 0, above1) << 4);
+  TakePairStep(edge, cells, 1, chain);
+  UntransformEdgeRowPairs<Row>(above1, cells, chain);
+  FinishRowChain(chain, Guess<Row>(47, 0, above1), cells, restored);
   return restored;
 }
 
@@ -543,25 +721,32 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
 // Row 0 never changes (see above).
 // Each row's cells are read once, as a word of bits (bit x for column x),
 // which gives both its own-row word and, with the next row's column 0 as
-// column 48, its word as a row above.
-void Transform(const std::uint8_t* source) noexcept {
-  const auto bitsOf = [source](int y) { return RowBits<FaceSide / 8>(source + y * FaceSide); };
-  const auto own = [](std::uint64_t bits) { return (bits & ~std::uint64_t{1}) << 2; };
-  const auto above = [own](std::uint64_t bits, std::uint64_t next) {
-    return own(bits) | ((next & 1) << (FaceSide + 2));
+// column 48, its word as a row above, spread once for the two rows below.
+void TransformBits(const FaceRows& bits) noexcept {
+  const auto own = [](std::uint64_t row) { return (row & ~std::uint64_t{1}) << 2; };
+  const auto above = [own](std::uint64_t row, std::uint64_t next) {
+    return own(row) | ((next & 1) << (FaceSide + 2));
   };
-  std::uint64_t previous = bitsOf(1);
-  std::uint64_t bits = bitsOf(2);
-  TransformRow<1>(1, 0, 0, own(previous));
-  std::uint64_t above1 = above(previous, bits);
-  TransformRow<2>(2, 0, above1, own(bits));
+  TransformRow1(own(bits[1]));
+  std::uint64_t above1 = above(bits[1], bits[2]);
+  TransformRow2(above1, own(bits[2]));
+  std::uint64_t above2 = 0;
+  RowSpread spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
-    previous = bits;
-    bits = bitsOf(y);
-    const std::uint64_t above2 = above1;
-    above1 = above(previous, bits);
-    TransformMainRow(y, above2, above1, own(bits));
+    above2 = above1;
+    spread2 = spread1;
+    above1 = above(bits[static_cast<std::size_t>(y - 1)], bits[static_cast<std::size_t>(y)]);
+    spread1 = SpreadOf(above1);
+    TransformMainRow(y, above2, above1, spread2, spread1, own(bits[static_cast<std::size_t>(y)]));
   }
+}
+
+void Transform(const std::uint8_t* source) noexcept {
+  FaceRows bits;
+  for (int y = 0; y < FaceSide; ++y) {
+    bits[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(source + y * FaceSide);
+  }
+  TransformBits(bits);
 }
 
 // Each row's word is formed only once the row is final, and completed with
@@ -594,9 +779,34 @@ void ApplyPrediction(const std::uint8_t* source) noexcept {
   }
 }
 
+// The copy and the source's row words in one pass over the cells: the
+// words are those ApplyPrediction(SourceCopy) would read, as the copy is
+// made before any cell of FaceGrid changes. A row of 0 and 1 (what the
+// library itself ever stores) has its word gathered by one multiplication
+// per eight cells: on little-endian hosts bit 0 of byte j moves to bit
+// 56 + j by the term 2^(56 - 7j), and the other terms put it at 56 + 8j -
+// 7k, distinct for every j and k and outside bits 56 to 63. A row with any
+// other byte takes RowBits.
 void GenFace() noexcept {
-  std::copy(FaceGrid.begin(), FaceGrid.end(), SourceCopy.begin());
-  ApplyPrediction(SourceCopy.data());
+  FaceRows bits;
+  for (int y = 0; y < FaceSide; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * FaceSide;
+    std::memcpy(SourceCopy.data() + row, FaceGrid.data() + row, FaceSide);
+    std::uint64_t word = 0, any = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (int j = 0; j < FaceSide / 8; ++j) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, FaceGrid.data() + row + 8 * j, 8);
+        any |= eight;
+        word |= ((eight * 0x0102040810204080u) >> 56) << (8 * j);
+      }
+    }
+    if (std::endian::native != std::endian::little || (any & 0xFEFEFEFEFEFEFEFEu) != 0) {
+      word = RowBits<FaceSide / 8>(FaceGrid.data() + row);
+    }
+    bits[static_cast<std::size_t>(y)] = word;
+  }
+  TransformBits(bits);
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
@@ -606,14 +816,16 @@ void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
 // completed with its column-48 bit by the next row.
 void UnGenFaceRows(FaceRows& rows) noexcept {
   std::uint64_t above1 = 0;
-  rows[1] = UntransformEdgeBits<1>(rows[1], 0, above1);
+  rows[1] = UntransformEdgeBits<1>(rows[1], above1);
   above1 = (rows[1] & ~std::uint64_t{1}) << 2;
-  rows[2] = UntransformEdgeBits<2>(rows[2], 0, above1);
+  rows[2] = UntransformEdgeBits<2>(rows[2], above1);
+  RowSpread spread2 = SpreadOf(above1), spread1;
   for (int y = 3; y < FaceSide; ++y) {
     const std::uint64_t above2 = above1;
     above1 = (rows[static_cast<std::size_t>(y - 1)] & ~std::uint64_t{1}) << 2;
     rows[static_cast<std::size_t>(y)] =
-        UntransformMainBits(rows[static_cast<std::size_t>(y)], above2, above1);
+        UntransformMainBits(rows[static_cast<std::size_t>(y)], above2, above1, spread2, spread1);
+    spread2 = spread1;
   }
 }
 
