@@ -123,33 +123,19 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
   }
 }
 
-// The sweeps of two divisions give what the two divisions give one after
+// The sweep of two divisions gives what the two divisions give one after
 // the other.
 TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
   for (int trial = 0; trial < 20000; ++trial) {
-    const core::WideDivisor a(RandomDivisor(true)), b(RandomDivisor(true));
+    const core::WideDivisor a(RandomDivisor(true));
     const Limbs start = RandomNumber(1 + static_cast<int>(rng() % 12));
     if (start.count == 0) continue;
-
     Limbs twice = start, once = start;
     Wide second = 0;
     const Wide first = core::DivRemTwice(twice, a, second);
     ASSERT_EQ(first, core::DivRem(once, a)) << trial;
     ASSERT_EQ(second, core::DivRem(once, a)) << trial;
     ASSERT_EQ(ToPlain(twice), ToPlain(once)) << trial;
-
-    // Divide by a, put the quotient two limbs up over f, divide by b.
-    Limbs sweep = start, plain = start;
-    core::DoubleDivision state;
-    const Wide low = core::StartDoubleDivision(sweep, a, b, state);
-    ASSERT_EQ(low, core::DivRem(plain, a)) << trial;
-    const Wide f = (static_cast<Wide>(Limb()) << 64) | Limb();
-    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f >> 64));
-    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f));
-    ASSERT_EQ(core::FinishDoubleDivision(sweep, b, state, f), core::DivRem(plain, b)) << trial;
-    core::ShiftUpBytes(plain, 8, 0);
-    core::ShiftUpBytes(plain, 8, 0);
-    ASSERT_EQ(ToPlain(sweep), ToPlain(plain)) << trial;
   }
 }
 
@@ -203,7 +189,7 @@ Plain FromMpz(const mpz_class& z) {
 // the top two all ones, t times d's top two limbs, moved up over zeros,
 // divides by them exactly, but by d only t - 1 times. (2) The window's top
 // two limbs equal to d's: a multiple of d plus d - 1, with more limbs below.
-TEST_F(LimbsTest, DivisionByLongDivisorsAgreesWithGmp) {
+TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   const auto RandomMpz = [this](int count) {
     std::uint64_t limbs[16];
     for (int i = 0; i < count; ++i) limbs[i] = Limb();
@@ -256,9 +242,9 @@ TEST_F(LimbsTest, DivisionByLongDivisorsAgreesWithGmp) {
     Limbs n;
     n.count = static_cast<int>(start.size());
     std::copy(start.begin(), start.end(), n.limb.begin());
-    const core::LongDivisor divisorLimbs(d, m);
+    const core::ProductDivisor divisorLimbs(d, m);
     std::uint64_t remainder[8];
-    core::DivRemLong(n, divisorLimbs, up, remainder);
+    core::DivRemProduct(n, divisorLimbs, up, remainder);
     ASSERT_GE(n.count, up);
     Plain quotient(n.limb.begin() + up, n.limb.begin() + n.count);
     Trim(quotient);

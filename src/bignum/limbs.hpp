@@ -321,15 +321,15 @@ Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
 
 // A divisor of two to eight limbs, normalised like WideDivisor: its limbs
 // shifted left until the top bit is set, with the reciprocal of the top two.
-inline constexpr int LongDivisorLimbs = 8;
-struct LongDivisor {
-  int count;  // limbs, 2 to LongDivisorLimbs
+inline constexpr int WideProductLimbs = 8;
+struct ProductDivisor {
+  int count;  // limbs, 2 to WideProductLimbs
   int shift;
-  std::array<std::uint64_t, LongDivisorLimbs> limb;  // normalised, least significant first
+  std::array<std::uint64_t, WideProductLimbs> limb;  // normalised, least significant first
   WideDivisor top;
 
   // d[0, count), with d[count - 1] not zero.
-  LongDivisor(const std::uint64_t* d, int count) noexcept;
+  ProductDivisor(const std::uint64_t* d, int count) noexcept;
 };
 
 // n = floor(n / d) * 2^(64 up), for d.count <= up <= 8: the quotient is
@@ -337,161 +337,19 @@ struct LongDivisor {
 // remainder; the limbs below it are left unspecified, and counted in
 // n.count, which is at least up (the caller trims once it has filled them).
 // Writes n mod d to remainder[0, d.count).
-void DivRemLong(Limbs& n, const LongDivisor& d, int up, std::uint64_t* remainder) noexcept;
-
-// w[0, k) -= q * d[0, k); returns the borrow out of the top, below 2^64
-// since q * d + borrow is at most (2^64 - 1) * 2^64.
-inline std::uint64_t SubtractProduct(std::uint64_t* w, const std::uint64_t* d, int k,
-                                     std::uint64_t q) noexcept {
-  std::uint64_t borrow = 0;
-  for (int i = 0; i < k; ++i) {
-    std::uint64_t high;
-    const std::uint64_t low = MulAddWide(q, d[i], borrow, high);
-    const std::uint64_t x = w[i];
-    w[i] = x - low;
-    borrow = high + (x < low ? 1 : 0);
-  }
-  return borrow;
-}
-
-// w[0, k) += d[0, k); returns the carry out of the top.
-inline std::uint64_t AddLimbs(std::uint64_t* w, const std::uint64_t* d, int k) noexcept {
-  std::uint64_t carry = 0;
-  for (int i = 0; i < k; ++i) {
-    const std::uint64_t t = w[i] + carry;
-    carry = t < carry ? 1 : 0;
-    w[i] = t + d[i];
-    carry += w[i] < t ? 1 : 0;
-  }
-  return carry;
-}
-
-// The steps of DivRemLong for an M-limb divisor, for a caller that feeds
-// them itself (schoolbook division, Knuth, TAOCP vol. 2, 4.3.1, algorithm D).
-// The number is taken shifted left like the divisor, a limb at a time as the
-// steps reach it (Shifted), so that each step divides by the normalised
-// divisor and nothing below the quotient is written: a step that does not
-// reach the lowest limbs need not wait for whatever writes them. Each step
-// takes the remainder so far, below d, with the next limb under it: a window
-// W of M + 1 limbs, whose quotient digit is below 2^64. The digit's estimate
-// is the 3-by-2 division of W's top three limbs by d's top two (the
-// DivideNormalised step): with d normalised it is never too small and at
-// most one too large, since it exceeds W / d by less than 2^64 / (d's top
-// two limbs) < 1. The step then takes the estimate times d's other M - 2
-// limbs off the window; where that goes below zero, the estimate was one too
-// large, and d is added back. Where W's top two limbs equal d's, the 3-by-2
-// step does not apply (its dividend must be below the divisor); the digit is
-// then 2^64 - 1 exactly, since W - (2^64 - 1) d lies between 0 and d.
-// The divisor's size is a constant, so that a step's products are laid out
-// in full and the whole remainder stays in registers: r1 and r0 on top,
-// low[M - 3] down to low[0] below them.
-template <int M>
-class LongDivision {
- public:
-  // Starts on the number u[0, count), count >= M, with its top M limbs.
-  LongDivision(const LongDivisor& divisor, const std::uint64_t* u, int count) noexcept
-      : top_(divisor.top), shift_(divisor.shift) {
-    for (int i = 0; i < M; ++i)
-      d_[static_cast<std::size_t>(i)] = divisor.limb[static_cast<std::size_t>(i)];
-    r1_ = Shifted(u, count, count);
-    r0_ = Shifted(u, count - 1, count);
-    for (int k = 0; k < Low; ++k) {
-      low_[static_cast<std::size_t>(k)] = Shifted(u, count - 1 - Low + k, count);
-    }
-  }
-
-  // Limb i of u[0, count) shifted left by the divisor's shift, 0 <= i <= count.
-  std::uint64_t Shifted(const std::uint64_t* u, int i, int count) const noexcept {
-    const std::uint64_t limb = i < count ? u[i] << shift_ : 0;
-    return i > 0 ? limb | ((u[i - 1] >> 1) >> (63 - shift_)) : limb;
-  }
-
-  // The next quotient limb, with x the next limb of the shifted number.
-  std::uint64_t Step(std::uint64_t x) noexcept {
-    // s is the window below its top three limbs: x, low[0] ... low[Low - 2].
-    std::array<std::uint64_t, Low + 1> s;
-    s[0] = x;
-    for (int k = 1; k < Low; ++k)
-      s[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k - 1)];
-    const std::uint64_t third = Low > 0 ? low_[static_cast<std::size_t>(Low > 0 ? Low - 1 : 0)] : x;
-    if (r1_ == top_.high && r0_ == top_.low) [[unlikely]] {
-      // The window's lower M limbs, all but r1, less (2^64 - 1) d; the
-      // result is below d, so the borrow takes r1 to zero.
-      std::array<std::uint64_t, M> w;
-      for (int k = 0; k < Low; ++k) w[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
-      w[static_cast<std::size_t>(Low)] = third;
-      w[M - 1] = r0_;
-      SubtractProduct(w.data(), d_.data(), M, ~std::uint64_t{0});
-      r1_ = w[M - 1];
-      r0_ = w[M - 2];
-      for (int k = 0; k < Low; ++k)
-        low_[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
-      return ~std::uint64_t{0};
-    }
-    std::uint64_t q = DivideNormalised(r1_, r0_, third, top_);
-    const std::uint64_t borrow = SubtractProduct(s.data(), d_.data(), Low, q);
-    const std::uint64_t borrow0 = r0_ < borrow ? 1 : 0;
-    r0_ -= borrow;
-    const bool negative = r1_ < borrow0;
-    r1_ -= borrow0;
-    if (negative) [[unlikely]] {
-      --q;
-      const std::uint64_t carry = AddLimbs(s.data(), d_.data(), Low);
-      const std::uint64_t t = r0_ + carry;
-      const std::uint64_t carry0 = (t < carry ? 1 : 0);
-      r0_ = t + top_.low;
-      r1_ += top_.high + carry0 + (r0_ < t ? 1 : 0);
-    }
-    for (int k = 0; k < Low; ++k)
-      low_[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
-    return q;
-  }
-
-  // The remainder, shifted back, to out[0, M).
-  void Remainder(std::uint64_t* out) const noexcept {
-    std::array<std::uint64_t, M + 1> rest;
-    for (int k = 0; k < Low; ++k)
-      rest[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k)];
-    rest[M - 2] = r0_;
-    rest[M - 1] = r1_;
-    rest[M] = 0;
-    for (int k = 0; k < M; ++k) {
-      out[k] = (rest[static_cast<std::size_t>(k)] >> shift_) |
-               ((rest[static_cast<std::size_t>(k + 1)] << 1) << (63 - shift_));
-    }
-  }
-
- private:
-  static constexpr int Low = M - 2;
-  WideDivisor top_;
-  int shift_;
-  std::array<std::uint64_t, M> d_;
-  std::uint64_t r1_, r0_;
-  std::array<std::uint64_t, Low + 1> low_;  // one spare, so that Low may be 0
-};
+void DivRemProduct(Limbs& n, const ProductDivisor& d, int up, std::uint64_t* remainder) noexcept;
 
 // n = n / d^2, in one sweep of two divisions by d, the second a limb
 // behind the first, which produces its limbs; returns n mod d, and leaves
 // floor(n / d) mod d in second. n is not zero.
 Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept;
 
-// Two long divisions in one sweep. The first divides n by a; its quotient
-// Q, moved up two limbs, with F below it (what the caller makes of the
-// first remainder), is what the second divides by b:
-//   N1 = Q * 2^128 + F,   n = floor(N1 / b) * 2^128 on return.
-// The second division goes down N1 three limbs behind the first, which
-// produces them; only its last three steps wait for F. Each division is a
-// chain of dependent steps, and two of them side by side run in about the
-// time of one. Both divisors are at least 2^64, and n is not zero.
+// The state a sweep of two divisions leaves (see DivRemTwice): the second
+// division's remainder so far, and the first quotient's lowest limb, which
+// it has yet to take.
 struct DoubleDivision {
   std::uint64_t r1, r0;  // the second division's remainder so far
   std::uint64_t next;    // the lowest limb of Q, the next it takes
 };
-
-// Runs the sweep up to F; returns the first remainder.
-Wide StartDoubleDivision(Limbs& n, const WideDivisor& a, const WideDivisor& b,
-                         DoubleDivision& state) noexcept;
-// Takes F and finishes; returns the second remainder.
-Wide FinishDoubleDivision(Limbs& n, const WideDivisor& b, DoubleDivision& state, Wide f) noexcept;
 
 }  // namespace ppk::core

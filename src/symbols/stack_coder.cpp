@@ -1,5 +1,5 @@
-// Coding the whole symbol stack into the number, sixteen or thirty-two
-// symbols per pass over it.
+// Coding the whole symbol stack into the number, up to thirty-two symbols
+// per pass over it.
 //
 // Plain algorithm: BigClear, then for each entry from the top of the stack
 // down N := floor(N / r) * 256 + (N mod r) + offset (BigPush, three passes
@@ -295,7 +295,7 @@ std::array<std::uint64_t, 4> PushThirtyTwo(const std::array<std::uint64_t, 4>& l
 
 // The thirty-two pushes of four groups of eight onto n, by the identity
 // below with R the product of their divisors: n = R * H + L becomes
-// 256^32 * H + f(L), in one long division by R (DivRemLong, R of two to
+// 256^32 * H + f(L), in one long division by R (DivRemProduct, R of two to
 // four limbs), and f(L) in four limbs (PushThirtyTwo). Returns false,
 // having changed nothing, where the four groups are not all full or R is
 // below 2^64.
@@ -307,11 +307,11 @@ bool CodeThirtyTwo(Limbs& n) noexcept {
   const std::array<std::uint64_t, 4> r = ProductOf(run);
   const int limbs = r[3] != 0 ? 4 : r[2] != 0 ? 3 : r[1] != 0 ? 2 : 1;
   if (limbs < 2) return false;
-  const LongDivisor divisor(r.data(), limbs);
+  const ProductDivisor divisor(r.data(), limbs);
   const std::array<Divisor, 4> divisors{Divisor(run[0].product), Divisor(run[1].product),
                                         Divisor(run[2].product), Divisor(run[3].product)};
   std::array<std::uint64_t, 4> low{};
-  DivRemLong(n, divisor, 4, low.data());
+  DivRemProduct(n, divisor, 4, low.data());
   const std::array<std::uint64_t, 4> coded = PushThirtyTwo(low, run, divisors);
   for (std::size_t i = 0; i < 4; ++i) n.limb[i] = coded[i];
   Trim(n);
@@ -330,14 +330,15 @@ bool CodeThirtyTwo(Limbs& n) noexcept {
 // code k symbols, where BigPush makes three passes over the number per
 // symbol.
 //
-// While RunGroups groups of eight are left, k is 8 * RunGroups, and R, of
-// several limbs, divides the number in one pass of schoolbook steps
-// (DivRemLong); f splits the same way, down to pairs of groups (CodeRun).
-// For a pair, k is 16, with R below 2^128: the long division then takes one
-// pass of 3-by-2 limb divisions. f splits into the two groups of eight
-// whose products A and B are below 2^64: L = A * H1 + L1, and the first
-// group makes it 256^8 * H1 + f1(L1) = X; X = B * H2 + L2, and the second
-// makes it 256^8 * H2 + f2(L2). Every value passes through 64-bit words.
+// While 32 or more symbols are left, in four full groups of eight, k is 32:
+// R, of two to four limbs, divides the number in one pass of schoolbook
+// steps (DivRemProduct, CodeThirtyTwo), and f goes a group at a time on
+// four limbs: L = A * H1 + L1, A the first group's product below 2^64, and
+// the group makes it 2^64 * H1 + f1(L1); that is divided by the next
+// group's product, and so on. Every push is on a 64-bit word. Otherwise,
+// with sixteen left in two full groups, k is 16, with R below 2^128: the
+// long division then takes one pass of 3-by-2 limb divisions, and f splits
+// into the two groups the same way (PushSixteen).
 // Where fewer are left, or a group of 256s is cut short, a batch of at most
 // eight goes the same way with a one-limb R.
 //
