@@ -336,16 +336,42 @@ constexpr std::array<std::uint8_t, 4> PairCellMask{0x00, 0x0F, 0xF0, 0xFF};
 // byte of the index) and its two cells (above them) at once, with each
 // result scaled by four into a field of four bits: field c, at bit 4c,
 // holds 4 * PairNext's entry c. The chain through a row then carries four
-// times the candidates, and one shift and one mask take each step.
-constexpr std::array<std::uint16_t, 1024> PairSteps = [] {
-  std::array<std::uint16_t, 1024> steps{};
+// times the candidates, and one shift and one mask take each step. The
+// sixteen bits are there twice, at bit 0 and at bit 16, so that a shift by
+// 4c + 16 finds the same field as one by 4c: the chain's own word, which
+// keeps the pairs already restored above its bits 2 and 3, then serves as
+// the shift count as it stands (a 32-bit shift takes its count mod 32, and
+// bit 4 is the one bit of an older pair within that).
+constexpr std::array<std::uint32_t, 1024> PairSteps = [] {
+  std::array<std::uint32_t, 1024> steps{};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int next = PairNext[(i & 255) ^ PairCellMask[i >> 8]];
-    int fields = 0;
-    for (int c = 0; c < 4; ++c) fields |= ((next >> (2 * c)) & 3) << (4 * c + 2);
-    steps[i] = static_cast<std::uint16_t>(fields);
+    std::uint32_t fields = 0;
+    for (int c = 0; c < 4; ++c)
+      fields |= static_cast<std::uint32_t>((next >> (2 * c)) & 3) << (4 * c + 2);
+    steps[i] = fields | fields << 16;
   }
   return steps;
+}();
+
+// Columns 1 and 2 as one pair, with their own tables: their candidates in
+// the rows above are the column numbers -1 to 4, of which -1 and 0 are
+// never taken (always clear in a row word), so the interleaved bits of
+// columns 1 to 4 (bits 6 to 13 of the low interleaved word) are all that
+// select the guesses. Entry i holds Col1's guesses for pixel 1 in the low
+// nibble and Col2's for pixel 2 in the high one, laid out as PairGuesses
+// lays out an interior pair's, so that PairSteps takes them the same way.
+constexpr std::array<std::uint8_t, 256> EdgePairGuesses = [] {
+  std::array<std::uint8_t, 256> pair{};
+  const auto& col1 = GuessTables<3>::Col1;
+  const auto& col2 = GuessTables<3>::Col2;
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    // Columns -1 and 0 are the pair's first two of six: i's bits come after.
+    const std::size_t interleaved = i << 4;
+    pair[i] = static_cast<std::uint8_t>(col1[AboveOfPair(interleaved, 0)] |
+                                        (col2[AboveOfPair(interleaved, 1)] << 4));
+  }
+  return pair;
 }();
 
 // XORs bit x of bits into cell x of the row, eight cells at a time.
@@ -507,17 +533,41 @@ void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const R
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
 
-// The chain of UnGenFace through the interior pairs: chain holds four times
-// the candidates of pixel X, and the restored cells go into bits X on.
+// The chain of UnGenFace through the interior pairs. chain holds, in bits 2
+// and 3, the candidates of pixel X (the two pixels restored last), and above
+// them the pairs restored before, the oldest highest: each step moves it up
+// two bits and puts the pair it restores below. So the word is both the
+// step's shift count (see PairSteps) and the row's restored pixels, which
+// PairsInPlace puts in their columns at the end; no step sets any other bit.
+// One step, of the pair with guesses g and cells at bit x of cells.
+void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chain) noexcept {
+  const std::uint32_t next =
+      PairSteps[g | ((cells >> x) & 3) << 8] >> (static_cast<unsigned>(chain) & 31u);
+  chain = (chain << 2) | (next & 0xC);
+}
+
 template <int X = 3>
-void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells, unsigned& chain,
-                      std::uint64_t& restored) noexcept {
+void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells,
+                      std::uint64_t& chain) noexcept {
   if constexpr (X <= 45) {
-    const std::size_t step = PairGuesses[PairIndex<X>(low, high)] | ((cells >> X) & 3) << 8;
-    chain = (PairSteps[step] >> chain) & 0xC;
-    restored |= static_cast<std::uint64_t>(chain) << (X - 2);
-    UntransformPairs<X + 2>(low, high, cells, chain, restored);
+    TakePairStep(PairGuesses[PairIndex<X>(low, high)], cells, X, chain);
+    UntransformPairs<X + 2>(low, high, cells, chain);
   }
+}
+
+// The chain word of a row's 23 pairs, columns 1 and 2 first, in columns:
+// the pair of columns 2p + 1 and 2p + 2 (p = 0 to 22) lies in its 2-bit
+// field 23 - p, the lower column in the lower bit. Reversing the order of
+// the word's 32 fields (field f to 31 - f, bytes, then nibbles, then pairs
+// of bits) puts it in field 8 + p, bits 16 + 2p and 17 + 2p: fifteen bits
+// above its columns. Fields 0 and 24 to 31 of the word are clear.
+constexpr std::uint64_t PairsInPlace(std::uint64_t chain) noexcept {
+  std::uint64_t v = (chain << 56) | ((chain & 0xFF00u) << 40) | ((chain & 0xFF0000u) << 24) |
+                    ((chain & 0xFF000000u) << 8) | ((chain >> 8) & 0xFF000000u) |
+                    ((chain >> 24) & 0xFF0000u) | ((chain >> 40) & 0xFF00u) | (chain >> 56);
+  v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return v >> 15;
 }
 
 // One pixel of the chain, for the edge columns.
@@ -527,6 +577,16 @@ void UntransformOne(int x, int guess, std::uint64_t cells, int& left,
   const int r = (set >> left) & 1;
   left = (left >> 1) | (r << 1);
   restored |= static_cast<std::uint64_t>(r) << x;
+}
+
+// The end of a row: the pairs' pixels in place, and pixel 47 after them,
+// from its guesses g. Always inlined: called out of line, it takes the
+// row's words through memory.
+[[gnu::always_inline]] inline void FinishRowChain(std::uint64_t chain, int g, std::uint64_t cells,
+                                                  std::uint64_t& restored) noexcept {
+  restored |= PairsInPlace(chain);
+  auto left = static_cast<int>((chain >> 2) & 3);
+  UntransformOne(FaceSide - 1, g, cells, left, restored);
 }
 
 // The OR of the row's cells, eight at a time: zero for a clear row, and
@@ -595,13 +655,12 @@ std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2, std
   above1 |= restored << (FaceSide + 2);
   spread1.high |= restored << (2 * (FaceSide + 2 - 24));
   high |= restored << (2 * (FaceSide + 2 - 24) + 1);
-  int left = 0;
-  UntransformOne(1, Guess<3>(1, above2, above1), cells, left, restored);
-  UntransformOne(2, Guess<3>(2, above2, above1), cells, left, restored);
-  auto chain = static_cast<unsigned>(4 * left);
-  UntransformPairs(low, high, cells, chain, restored);
-  left = static_cast<int>(chain >> 2);
-  UntransformOne(47, Guess<3>(47, above2, above1), cells, left, restored);
+  // Pixels 1 and 2 as a pair; pixel 1's own-row candidates (column
+  // numbers -1 and 0) are never taken, so the chain starts from 0.
+  std::uint64_t chain = 0;
+  TakePairStep(EdgePairGuesses[(low >> 6) & 255], cells, 1, chain);
+  UntransformPairs(low, high, cells, chain);
+  FinishRowChain(chain, Guess<3>(47, above2, above1), cells, restored);
   return restored;
 }
 
@@ -611,18 +670,34 @@ std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2,
   return UntransformMainBits(cells, above2, above1, SpreadOf(above2), spread1);
 }
 
-// Rows 1 and 2 the same way, one pixel at a time: the pixel-by-pixel form
-// of UntransformRow on bits, each step UntransformOne.
-template <int Row>
-std::uint64_t UntransformEdgeBits(std::uint64_t cells, std::uint64_t above2,
-                                  std::uint64_t& above1) noexcept {
-  if ((above2 | above1 | cells) == 0) return 0;
-  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<Row>(0, above2, above1))) & 1;
-  if constexpr (Row >= 2) above1 |= restored << (FaceSide + 2);
-  int left = 0;
-  for (int x = 1; x < FaceSide; ++x) {
-    UntransformOne(x, Guess<Row>(x, above2, above1), cells, left, restored);
+// Rows 1 and 2 by pairs as well. Their contexts take nothing from row 0:
+// row 2's guesses come from the candidates of row 1 alone, so a pair's two
+// guess nibbles from the six bits of row 1 from bit X, as GenFace takes them
+// (Row2PairGuesses); row 1's from none, so one guess byte serves all its
+// interior pairs.
+template <int Row, int X = 3>
+void UntransformEdgeRowPairs(std::uint64_t above1, std::uint64_t cells,
+                             std::uint64_t& chain) noexcept {
+  if constexpr (X <= 45) {
+    const std::size_t g =
+        Row == 2 ? Row2PairGuesses[(above1 >> X) & 63] : GuessTables<1>::Other[0] * 0x11u;
+    TakePairStep(g, cells, X, chain);
+    UntransformEdgeRowPairs<Row, X + 2>(above1, cells, chain);
   }
+}
+
+// Row 1 or 2 of UnGenFace on words of bits, as UntransformMainBits.
+template <int Row>
+std::uint64_t UntransformEdgeBits(std::uint64_t cells, std::uint64_t& above1) noexcept {
+  if ((above1 | cells) == 0) return 0;
+  std::uint64_t restored = (cells ^ static_cast<std::uint64_t>(Guess<Row>(0, 0, above1))) & 1;
+  if constexpr (Row >= 2) above1 |= restored << (FaceSide + 2);
+  std::uint64_t chain = 0;
+  const auto edge =
+      static_cast<std::size_t>(Guess<Row>(1, 0, above1) | Guess<Row>(2, 0, above1) << 4);
+  TakePairStep(edge, cells, 1, chain);
+  UntransformEdgeRowPairs<Row>(above1, cells, chain);
+  FinishRowChain(chain, Guess<Row>(47, 0, above1), cells, restored);
   return restored;
 }
 
@@ -741,9 +816,9 @@ void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
 // completed with its column-48 bit by the next row.
 void UnGenFaceRows(FaceRows& rows) noexcept {
   std::uint64_t above1 = 0;
-  rows[1] = UntransformEdgeBits<1>(rows[1], 0, above1);
+  rows[1] = UntransformEdgeBits<1>(rows[1], above1);
   above1 = (rows[1] & ~std::uint64_t{1}) << 2;
-  rows[2] = UntransformEdgeBits<2>(rows[2], 0, above1);
+  rows[2] = UntransformEdgeBits<2>(rows[2], above1);
   RowSpread spread2 = SpreadOf(above1), spread1;
   for (int y = 3; y < FaceSide; ++y) {
     const std::uint64_t above2 = above1;
