@@ -205,8 +205,8 @@ void Unrolled(F&& f) noexcept {
   (std::make_integer_sequence<int, N>{});
 }
 
-// The most symbols a block gives is 133; the cell steps below write one
-// entry past the last symbol they keep.
+// The most symbols a block gives is 133; the cell steps below write up to
+// two entries past the last symbol they keep.
 constexpr int BlockSlots = 136;
 using BlockSymbolBuffer = std::array<const Probability*, BlockSlots>;
 
@@ -217,10 +217,10 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 }
 
 // What a cell of a 4x4 node adds, by the node's kind and the cell's
-// pattern, written as two entries of which the first `count` are kept: in
-// a Black node the pattern alone; in a Grey node the cell's kind (White for
-// pattern 0) and, if Black, its pattern; in a White node nothing. The
-// second entry is always the pattern.
+// pattern, written as two entries (CellSteps) of which the first few
+// (CellCounts) are kept: in a Black node the pattern alone; in a Grey node
+// the cell's kind (White for pattern 0) and, if Black, its pattern; in a
+// White node nothing. The second entry is always the pattern.
 struct CellStep {
   std::array<const Probability*, 2> entries;
 };

@@ -336,20 +336,14 @@ constexpr std::array<std::uint8_t, 4> PairCellMask{0x00, 0x0F, 0xF0, 0xFF};
 // byte of the index) and its two cells (above them) at once, with each
 // result scaled by four into a field of four bits: field c, at bit 4c,
 // holds 4 * PairNext's entry c. The chain through a row then carries four
-// times the candidates, and one shift and one mask take each step. The
-// sixteen bits are there twice, at bit 0 and at bit 16, so that a shift by
-// 4c + 16 finds the same field as one by 4c: the chain's own word, which
-// keeps the pairs already restored above its bits 2 and 3, then serves as
-// the shift count as it stands (a 32-bit shift takes its count mod 32, and
-// bit 4 is the one bit of an older pair within that).
-constexpr std::array<std::uint32_t, 1024> PairSteps = [] {
-  std::array<std::uint32_t, 1024> steps{};
+// times the candidates, and one shift and one mask take each step.
+constexpr std::array<std::uint16_t, 1024> PairSteps = [] {
+  std::array<std::uint16_t, 1024> steps{};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int next = PairNext[(i & 255) ^ PairCellMask[i >> 8]];
-    std::uint32_t fields = 0;
-    for (int c = 0; c < 4; ++c)
-      fields |= static_cast<std::uint32_t>((next >> (2 * c)) & 3) << (4 * c + 2);
-    steps[i] = fields | fields << 16;
+    int fields = 0;
+    for (int c = 0; c < 4; ++c) fields |= ((next >> (2 * c)) & 3) << (4 * c + 2);
+    steps[i] = static_cast<std::uint16_t>(fields);
   }
   return steps;
 }();
@@ -533,19 +527,20 @@ void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const R
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
 
-// The chain of UnGenFace through the interior pairs. chain holds, in bits 2
-// and 3, the candidates of pixel X (the two pixels restored last), and above
-// them the pairs restored before, the oldest highest: each step moves it up
-// two bits and puts the pair it restores below. So the word is both the
-// step's shift count (see PairSteps) and the row's restored pixels, which
-// PairsInPlace puts in their columns at the end; no step sets any other bit.
 // One step, of the pair with guesses g and cells at bit x of cells.
 void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chain) noexcept {
-  const std::uint32_t next =
-      PairSteps[g | ((cells >> x) & 3) << 8] >> (static_cast<unsigned>(chain) & 31u);
+  const unsigned last = static_cast<unsigned>(chain) & 0xC;
+  const unsigned next = PairSteps[g | ((cells >> x) & 3) << 8] >> last;
   chain = (chain << 2) | (next & 0xC);
 }
 
+// The chain of UnGenFace through the interior pairs. chain holds, in bits 2
+// and 3, the candidates of pixel X (the two pixels restored last), which
+// shift the step's fields (see PairSteps), and above them the pairs restored
+// before, the oldest highest: each step moves it up two bits and puts the
+// pair it restores below, so that the row's restored pixels gather without
+// a shift of their own per pair; PairsInPlace puts them in their columns at
+// the end. No step sets any other bit.
 template <int X = 3>
 void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells,
                       std::uint64_t& chain) noexcept {
