@@ -116,9 +116,11 @@ inline void ShiftUpBytes(Limbs& n, int k, std::uint64_t low) noexcept {
 // multiplications only (Moller and Granlund, 2011, algorithm 3): an 11-bit
 // estimate from a table on d's top nine bits, two Newton steps that take it
 // to about 40 and then 64 bits, and a last step that makes it exact. The
-// result is then checked with the product itself, (2^64 + v) * d <= 2^128 - 1
-// < (2^64 + v + 1) * d, and moved by one where it is off, so it is exact
-// whatever the estimates give.
+// paper proves (theorem 2) that this last step, v3 - floor((2^64 + v3 + 1) *
+// d / 2^64) mod 2^64, gives the reciprocal itself for every normalised d, so
+// the result needs no check against the product (the tests compare it with
+// the quotient at both ends, at every edge of the table's entries and on
+// random divisors).
 inline constexpr std::array<std::uint16_t, 256> ReciprocalEstimates = [] {
   std::array<std::uint16_t, 256> table{};
   for (std::uint32_t i = 0; i < 256; ++i) {
@@ -141,23 +143,7 @@ constexpr std::uint64_t ReciprocalWord(std::uint64_t d) noexcept {
   const std::uint64_t e = ((v2 >> 1) & (std::uint64_t{0} - d0)) - v2 * d63;
   const std::uint64_t v3 = (v2 << 31) + (HighProduct(v2, e) >> 1);
   const Wide p = static_cast<Wide>(v3) * d + d;
-  std::uint64_t v = v3 - static_cast<std::uint64_t>(p >> 64) - d;
-  // (2^64 + v) * d = v * d + d * 2^64; it must not pass 2^128 - 1, and the
-  // rest up to 2^128 - 1 must be below d.
-  for (;;) {
-    const Wide t = static_cast<Wide>(v) * d;
-    const std::uint64_t high = static_cast<std::uint64_t>(t >> 64) + d;
-    if (high < d) {  // passed 2^128 - 1
-      --v;
-      continue;
-    }
-    const Wide rest = ~((static_cast<Wide>(high) << 64) | static_cast<std::uint64_t>(t));
-    if (!(rest < static_cast<Wide>(d))) {
-      ++v;
-      continue;
-    }
-    return v;
-  }
+  return v3 - static_cast<std::uint64_t>(p >> 64) - d;
 }
 
 // A divisor below 2^64 with what dividing by it with multiplications needs:

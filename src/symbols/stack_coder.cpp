@@ -39,13 +39,19 @@ namespace {
 // which fits 64 bits (r > 2^(s - 1)), and is exact because m' * r - 2^(63 + s)
 // < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
 // then one high product and one shift, with no fix-up; r = 1 is no special
-// case (m' = 2^63, s = 0).
+// case (m' = 2^63, s = 0). The doubled division has a table of its own,
+// which also keeps a push's doubled gain 2(256 - r) (see PushDoubled): an
+// entry of either table is then 16 bytes, found with one shifted index, and
+// a doubled push has no difference to make.
 struct SmallDivisor {
-  std::uint64_t magic;         // m - 2^64
-  std::uint64_t doubledMagic;  // m'
-  std::uint8_t halve;          // 1, or 0 for r = 1
-  std::uint8_t shift;          // s - 1, or 0 for r = 1
-  std::uint8_t doubledShift;   // s
+  std::uint64_t magic;  // m - 2^64
+  std::uint8_t halve;   // 1, or 0 for r = 1
+  std::uint8_t shift;   // s - 1, or 0 for r = 1
+};
+struct DoubledDivisor {
+  std::uint64_t magic;        // m'
+  std::uint32_t doubledGain;  // 2(256 - r)
+  std::uint32_t shift;        // s
 };
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
@@ -84,10 +90,18 @@ constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
   std::array<SmallDivisor, 257> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic m = MagicFor(r, 64);
+    table[static_cast<std::size_t>(r)] = {m.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
+                                          static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0)};
+  }
+  return table;
+}();
+
+constexpr std::array<DoubledDivisor, 257> DoubledDivisors = [] {
+  std::array<DoubledDivisor, 257> table{};
+  for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
-    table[static_cast<std::size_t>(r)] = {
-        m.multiplier, d.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
-        static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0), static_cast<std::uint8_t>(d.s)};
+    table[static_cast<std::size_t>(r)] = {d.multiplier, static_cast<std::uint32_t>(2 * (256 - r)),
+                                          static_cast<std::uint32_t>(d.s)};
   }
   return table;
 }();
@@ -180,13 +194,13 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
-    const SmallDivisor& d = SmallDivisors[step.r];
-    const std::uint64_t q = MulHigh(w, d.doubledMagic) >> d.doubledShift;
-    const std::uint64_t gain = 256u - step.r;
+    const DoubledDivisor& d = DoubledDivisors[step.r];
+    const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
     // w stays below 2^64 through the last but one push; the last doubled
-    // value, which can reach 2^64, is only halved.
-    low = (w >> 1) + step.offset + q * gain;
-    w = w + 2u * step.offset + q * (2 * gain);
+    // value, which can reach 2^64, is only halved (only the last of these
+    // sums is kept).
+    low = (w >> 1) + step.offset + q * (256u - step.r);
+    w = w + 2u * step.offset + q * d.doubledGain;
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
