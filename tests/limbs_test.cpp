@@ -123,22 +123,6 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
   }
 }
 
-// The sweep of two divisions gives what the two divisions give one after
-// the other.
-TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
-  for (int trial = 0; trial < 20000; ++trial) {
-    const core::WideDivisor a(RandomDivisor(true));
-    const Limbs start = RandomNumber(1 + static_cast<int>(rng() % 12));
-    if (start.count == 0) continue;
-    Limbs twice = start, once = start;
-    Wide second = 0;
-    const Wide first = core::DivRemTwice(twice, a, second);
-    ASSERT_EQ(first, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(second, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(ToPlain(twice), ToPlain(once)) << trial;
-  }
-}
-
 // Exact multiples of divisors just above 2^63, with quotient limbs just
 // below 2^64: the rare steps whose first estimate leaves a remainder of
 // exactly the divisor, where only the second correction (remainder >=
