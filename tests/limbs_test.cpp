@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "support.hpp"
+
 namespace {
 
 namespace core = ppk::core;
@@ -54,18 +56,7 @@ class LimbsTest : public ::testing::Test {
  protected:
   std::mt19937_64 rng{2024};
 
-  // Limbs with runs of all-ones and all-zeros, where carries and quotient
-  // corrections happen.
-  std::uint64_t Limb() {
-    switch (rng() % 4) {
-      case 0:
-        return ~std::uint64_t{0};
-      case 1:
-        return 0;
-      default:
-        return rng();
-    }
-  }
+  std::uint64_t Limb() { return ppk::test::EdgyLimb(rng); }
   Limbs RandomNumber(int count) {
     Limbs n;
     n.count = count;
@@ -120,22 +111,6 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
   for (int trial = 0; trial < 200000; ++trial) divisors.push_back(Limb() | std::uint64_t{1} << 63);
   for (const std::uint64_t d : divisors) {
     ASSERT_EQ(core::ReciprocalWord(d), plain(d)) << d;
-  }
-}
-
-// The sweep of two divisions gives what the two divisions give one after
-// the other.
-TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
-  for (int trial = 0; trial < 20000; ++trial) {
-    const core::WideDivisor a(RandomDivisor(true));
-    const Limbs start = RandomNumber(1 + static_cast<int>(rng() % 12));
-    if (start.count == 0) continue;
-    Limbs twice = start, once = start;
-    Wide second = 0;
-    const Wide first = core::DivRemTwice(twice, a, second);
-    ASSERT_EQ(first, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(second, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(ToPlain(twice), ToPlain(once)) << trial;
   }
 }
 

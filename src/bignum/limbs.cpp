@@ -95,18 +95,6 @@ std::uint64_t SubtractProduct(std::uint64_t* w, const std::uint64_t* d, int k,
   return borrow;
 }
 
-// w[0, k) += d[0, k); returns the carry out of the top.
-std::uint64_t AddLimbs(std::uint64_t* w, const std::uint64_t* d, int k) noexcept {
-  std::uint64_t carry = 0;
-  for (int i = 0; i < k; ++i) {
-    const std::uint64_t t = w[i] + carry;
-    carry = t < carry ? 1 : 0;
-    w[i] = t + d[i];
-    carry += w[i] < t ? 1 : 0;
-  }
-  return carry;
-}
-
 // The steps of DivRemProduct for an M-limb divisor (schoolbook division,
 // Knuth, TAOCP vol. 2, 4.3.1, algorithm D). The number is taken shifted left
 // like the divisor, a limb at a time as the steps reach it (Shifted), so that
@@ -331,62 +319,5 @@ std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
 }
 
 #endif
-
-namespace {
-
-// The sweep that DivRemTwice and StartDoubleDivision share. The first
-// division goes down n by a; the second takes its quotient limbs one step
-// later and divides them by b, writing its own quotient limb i + 1 to limb
-// i + 1 + Up of n, which the first has already read. Each limb is loaded
-// once and carried down to the next step, where it gives its spill; the
-// first division's bottom step, with nothing below, is taken out of the
-// loop. Returns the first remainder; the second division's remainder so far
-// and the first quotient's lowest limb, which it has yet to take, go to
-// state.
-template <int Up>
-Wide SweepTwo(Limbs& n, const WideDivisor& first, const WideDivisor& second,
-              DoubleDivision& state) noexcept {
-  const WideDivisor a = first;
-  const WideDivisor b = second;
-  auto& limb = n.limb;
-  const int top = n.count - 1;
-  std::uint64_t current = limb[static_cast<std::size_t>(top)];
-  std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
-  // The first division's top step, which starts the second's remainder.
-  std::uint64_t ra1 = 0;
-  std::uint64_t ra0 = Spill(current, a.shift);
-  std::uint64_t above = DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
-  std::uint64_t rb1 = 0;
-  std::uint64_t rb0 = Spill(above, b.shift);
-  for (int i = top - 1; i > 0; --i) {
-    // Quotient limb i of the first; the second takes limb i + 1, with limb
-    // i below it.
-    current = lower;
-    lower = limb[static_cast<std::size_t>(i - 1)];
-    const std::uint64_t q =
-        DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
-    limb[static_cast<std::size_t>(i + 1 + Up)] =
-        DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
-    above = q;
-  }
-  if (top > 0) {
-    const std::uint64_t q = DivideNormalised(ra1, ra0, lower << a.shift, a);
-    limb[1 + Up] = DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
-    above = q;
-  }
-  state = {rb1, rb0, above};
-  return ((static_cast<Wide>(ra1) << 64) | ra0) >> a.shift;
-}
-
-}  // namespace
-
-Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept {
-  DoubleDivision state;
-  const Wide first = SweepTwo<0>(n, d, d, state);
-  n.limb[0] = DivideNormalised(state.r1, state.r0, state.next << d.shift, d);
-  Trim(n);
-  second = ((static_cast<Wide>(state.r1) << 64) | state.r0) >> d.shift;
-  return first;
-}
 
 }  // namespace ppk::core

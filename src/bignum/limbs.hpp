@@ -59,6 +59,19 @@ inline int StoreLimbs(const Limbs& n) noexcept {
   return cells;
 }
 
+// w[0, k) += d[0, k); returns the carry out of the top. For the add-back
+// of the long divisions, where an estimated quotient limb was one too big.
+inline std::uint64_t AddLimbs(std::uint64_t* w, const std::uint64_t* d, int k) noexcept {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < k; ++i) {
+    const std::uint64_t t = w[i] + carry;
+    carry = t < carry ? 1 : 0;
+    w[i] = t + d[i];
+    carry += w[i] < t ? 1 : 0;
+  }
+  return carry;
+}
+
 // Drops the top limbs that are zero.
 inline void Trim(Limbs& n) noexcept {
   while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
@@ -324,18 +337,5 @@ struct ProductDivisor {
 // n.count, which is at least up (the caller trims once it has filled them).
 // Writes n mod d to remainder[0, d.count).
 void DivRemProduct(Limbs& n, const ProductDivisor& d, int up, std::uint64_t* remainder) noexcept;
-
-// n = n / d^2, in one sweep of two divisions by d, the second a limb
-// behind the first, which produces its limbs; returns n mod d, and leaves
-// floor(n / d) mod d in second. n is not zero.
-Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept;
-
-// The state a sweep of two divisions leaves (see DivRemTwice): the second
-// division's remainder so far, and the first quotient's lowest limb, which
-// it has yet to take.
-struct DoubleDivision {
-  std::uint64_t r1, r0;  // the second division's remainder so far
-  std::uint64_t next;    // the lowest limb of Q, the next it takes
-};
 
 }  // namespace ppk::core
