@@ -123,36 +123,6 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
   }
 }
 
-// The sweeps of two divisions give what the two divisions give one after
-// the other.
-TEST_F(LimbsTest, TwoDivisionsInOneSweepAgreeWithTwoSweeps) {
-  for (int trial = 0; trial < 20000; ++trial) {
-    const core::WideDivisor a(RandomDivisor(true)), b(RandomDivisor(true));
-    const Limbs start = RandomNumber(1 + static_cast<int>(rng() % 12));
-    if (start.count == 0) continue;
-
-    Limbs twice = start, once = start;
-    Wide second = 0;
-    const Wide first = core::DivRemTwice(twice, a, second);
-    ASSERT_EQ(first, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(second, core::DivRem(once, a)) << trial;
-    ASSERT_EQ(ToPlain(twice), ToPlain(once)) << trial;
-
-    // Divide by a, put the quotient two limbs up over f, divide by b.
-    Limbs sweep = start, plain = start;
-    core::DoubleDivision state;
-    const Wide low = core::StartDoubleDivision(sweep, a, b, state);
-    ASSERT_EQ(low, core::DivRem(plain, a)) << trial;
-    const Wide f = (static_cast<Wide>(Limb()) << 64) | Limb();
-    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f >> 64));
-    core::ShiftUpBytes(plain, 8, static_cast<std::uint64_t>(f));
-    ASSERT_EQ(core::FinishDoubleDivision(sweep, b, state, f), core::DivRem(plain, b)) << trial;
-    core::ShiftUpBytes(plain, 8, 0);
-    core::ShiftUpBytes(plain, 8, 0);
-    ASSERT_EQ(ToPlain(sweep), ToPlain(plain)) << trial;
-  }
-}
-
 // Exact multiples of divisors just above 2^63, with quotient limbs just
 // below 2^64: the rare steps whose first estimate leaves a remainder of
 // exactly the divisor, where only the second correction (remainder >=
@@ -181,6 +151,94 @@ TEST_F(LimbsTest, ExactMultiplesNearTheTopBitDivideExactly) {
       EXPECT_EQ(ToPlain(n), q);
     }
   }
+}
+
+mpz_class ToMpz(const std::uint64_t* limbs, int count) {
+  mpz_class z;
+  mpz_import(z.get_mpz_t(), static_cast<std::size_t>(count), -1, sizeof(std::uint64_t), 0, 0,
+             limbs);
+  return z;
+}
+
+Plain FromMpz(const mpz_class& z) {
+  Plain out((mpz_sizeinbase(z.get_mpz_t(), 2) + 63) / 64, 0);
+  if (z != 0) mpz_export(out.data(), nullptr, -1, sizeof(std::uint64_t), 0, 0, z.get_mpz_t());
+  Trim(out);
+  return out;
+}
+
+// The division by a divisor of several limbs gives GMP's quotient, moved up
+// by the given number of limbs, and remainder: on random operands, and on
+// the two rare steps. (1) The estimate one too large: with d's limbs below
+// the top two all ones, t times d's top two limbs, moved up over zeros,
+// divides by them exactly, but by d only t - 1 times. (2) The window's top
+// two limbs equal to d's: a multiple of d plus d - 1, with more limbs below.
+TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
+  const auto RandomMpz = [this](int count) {
+    std::uint64_t limbs[16];
+    for (int i = 0; i < count; ++i) limbs[i] = Limb();
+    return ToMpz(limbs, count);
+  };
+  int addBacks = 0, topEqual = 0;
+  for (int trial = 0; trial < 30000; ++trial) {
+    SCOPED_TRACE(trial);
+    const int m = 2 + static_cast<int>(rng() % 7);
+    const int up = m + static_cast<int>(rng() % (9 - m));
+    std::uint64_t d[8];
+    for (int i = 0; i < m; ++i) d[i] = Limb();
+    if (d[m - 1] == 0) d[m - 1] = 1 + (rng() >> (rng() % 64));
+    const int shift = std::countl_zero(d[m - 1]);
+    const mpz_class divisor = ToMpz(d, m);
+    mpz_class dividend = RandomMpz(static_cast<int>(rng() % 16));
+    dividend >>= static_cast<unsigned>(rng() % 960);
+    const int kind = trial % 4;
+    if (kind == 1 && m >= 3) {
+      // d normalised has ones below its top two limbs (but for the bits
+      // the shift brings in): d = d' >> shift.
+      mpz_class normalised = divisor << static_cast<unsigned>(shift);
+      const unsigned lowBits = 64u * static_cast<unsigned>(m - 2);
+      mpz_class ones = (mpz_class(1) << lowBits) - (mpz_class(1) << static_cast<unsigned>(shift));
+      normalised = ((normalised >> lowBits) << lowBits) | ones;
+      const mpz_class topTwo = normalised >> lowBits;
+      const std::uint64_t t = rng() | 1;
+      const mpz_class window = (topTwo * mpz_class(static_cast<unsigned long>(t))) << lowBits;
+      mpz_class low = RandomMpz(3);
+      const unsigned below = 64u * static_cast<unsigned>(rng() % 4);
+      low &= (mpz_class(1) << below) - 1;
+      // Exact in the normalised form, so shift back without loss.
+      dividend = (((window << below) | (low << static_cast<unsigned>(shift))) >>
+                  static_cast<unsigned>(shift));
+      const mpz_class exact = normalised >> static_cast<unsigned>(shift);
+      Plain limbs = FromMpz(exact);
+      limbs.resize(static_cast<std::size_t>(m), 0);
+      std::copy(limbs.begin(), limbs.end(), d);
+      ++addBacks;
+    } else if (kind == 2) {
+      mpz_class q = RandomMpz(static_cast<int>(rng() % 5));
+      const unsigned below = 64u * (1 + static_cast<unsigned>(rng() % 3));
+      const mpz_class low = RandomMpz(4) & ((mpz_class(1) << below) - 1);
+      dividend = ((q * divisor + divisor - 1) << below) | low;
+      ++topEqual;
+    }
+    const mpz_class exactDivisor = ToMpz(d, m);
+    const Plain start = FromMpz(dividend);
+    if (start.size() > 16) continue;
+    Limbs n;
+    n.count = static_cast<int>(start.size());
+    std::copy(start.begin(), start.end(), n.limb.begin());
+    const core::ProductDivisor divisorLimbs(d, m);
+    std::uint64_t remainder[8];
+    core::DivRemProduct(n, divisorLimbs, up, remainder);
+    ASSERT_GE(n.count, up);
+    Plain quotient(n.limb.begin() + up, n.limb.begin() + n.count);
+    Trim(quotient);
+    ASSERT_EQ(quotient, FromMpz(dividend / exactDivisor));
+    Plain rest(remainder, remainder + m);
+    Trim(rest);
+    ASSERT_EQ(rest, FromMpz(dividend % exactDivisor));
+  }
+  EXPECT_GT(addBacks, 0);
+  EXPECT_GT(topEqual, 0);
 }
 
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {

@@ -1,6 +1,5 @@
 // The base-94 digits of a number: the long division by a many-limb divisor
-// against GMP, and the two ways of making the digits against each other and
-// against plain division by 94.
+// against GMP, and the digits against plain division by 94.
 #include "bignum/radix94_digits.hpp"
 
 #include <gmpxx.h>
@@ -180,12 +179,22 @@ TEST_F(DigitsTest, LongDivisionTakesTheRareSteps) {
 
 // ---- The digits -------------------------------------------------------------
 
-std::string Digits(Limbs n, bool split) {
+std::string Digits(Limbs n) {
   std::string out(800, '\0');
   char* const end = out.data() + out.size();
-  const int digits = split ? core::PutDigitsBySplitting(n, end) : core::PutDigitsBySweeps(n, end);
+  const int digits = core::PutDigits(n, end);
   EXPECT_EQ(n.count, 0);
   return out.substr(out.size() - static_cast<std::size_t>(digits));
+}
+
+// The plain form: divide by 94 until nothing is left.
+std::string DigitsByDivision(mpz_class n) {
+  std::string digits;
+  while (n != 0) {
+    digits.insert(digits.begin(),
+                  static_cast<char>('!' + mpz_fdiv_q_ui(n.get_mpz_t(), n.get_mpz_t(), 94)));
+  }
+  return digits;
 }
 
 Limbs Number(const mpz_class& z) {
@@ -199,10 +208,10 @@ Limbs Number(const mpz_class& z) {
   return n;
 }
 
-// Splitting gives the digits that the sweeps give, on numbers of every
+// Splitting gives the digits that division by 94 gives, on numbers of every
 // length, around every power of 94 (where pieces fill up or come out all
 // zeros), and with long runs of the digits 0 and 93.
-TEST_F(DigitsTest, SplittingGivesTheDigitsOfTheSweeps) {
+TEST_F(DigitsTest, SplittingGivesTheDigitsOfDivisionBy94) {
   std::vector<mpz_class> numbers = {0, 1, 93, 94};
   const mpz_class largest = (mpz_class(1) << (64 * core::LimbCapacity)) - 1;
   for (int k = 1; k <= 704; ++k) {
@@ -240,9 +249,7 @@ TEST_F(DigitsTest, SplittingGivesTheDigitsOfTheSweeps) {
   }
   for (const mpz_class& n : numbers) {
     SCOPED_TRACE(n.get_str(16));
-    const std::string split = Digits(Number(n), true);
-    ASSERT_EQ(split, Digits(Number(n), false));
-    ASSERT_TRUE(split.empty() || split[0] != '!');
+    ASSERT_EQ(Digits(Number(n)), DigitsByDivision(n));
   }
 }
 
@@ -258,7 +265,7 @@ TEST_F(DigitsTest, EveryThreeDigitPartComesOutRight) {
     Limbs limbs;
     limbs.count = 1;
     limbs.limb[0] = Group + v * (Part * Part + Part + 1);
-    ASSERT_EQ(Digits(limbs, true), expected) << v;
+    ASSERT_EQ(Digits(limbs), expected) << v;
   }
 }
 

@@ -6,8 +6,10 @@
 // v = floor((2^128 - 1) / d) - 2^64 (or the three-limb analogue for a
 // two-limb d), each step's quotient is the high half of a product with v
 // plus the dividend's top, corrected by at most two (Moller and Granlund,
-// 2011). Shifting dividend and divisor alike leaves the quotient unchanged
-// and scales the remainder, which is shifted back at the end.
+// 2011); with a longer d, the 3-by-2 quotient of the step's top three limbs
+// by d's top two, less at most one (ProductDivision). Shifting dividend and
+// divisor alike leaves the quotient unchanged and scales the remainder, which
+// is shifted back at the end.
 
 #include "bignum/limbs.hpp"
 
@@ -18,12 +20,6 @@ namespace {
 // u >> (64 - shift), and 0 for shift 0: the bits a limb gives to the one
 // above it when the number is shifted left.
 std::uint64_t Spill(std::uint64_t u, int shift) noexcept { return (u >> 1) >> (63 - shift); }
-
-// What is left of the number once a division has written its quotient:
-// the top limbs that came out zero go.
-void Trim(Limbs& n) noexcept {
-  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
-}
 
 }  // namespace
 
@@ -60,6 +56,192 @@ Wide DivRem(Limbs& n, const WideDivisor& divisor) noexcept {
   }
   Trim(n);
   return ((static_cast<Wide>(r1) << 64) | r0) >> d.shift;
+}
+
+namespace {
+
+std::array<std::uint64_t, WideProductLimbs> Normalised(const std::uint64_t* d, int count,
+                                                       int shift) noexcept {
+  std::array<std::uint64_t, WideProductLimbs> limb{};
+  for (int i = count - 1; i > 0; --i) {
+    limb[static_cast<std::size_t>(i)] = (d[i] << shift) | Spill(d[i - 1], shift);
+  }
+  limb[0] = d[0] << shift;
+  return limb;
+}
+
+}  // namespace
+
+ProductDivisor::ProductDivisor(const std::uint64_t* d, int n) noexcept
+    : count(n),
+      shift(std::countl_zero(d[n - 1])),
+      limb(Normalised(d, n, shift)),
+      top(limb[static_cast<std::size_t>(n - 1)], limb[static_cast<std::size_t>(n - 2)]) {}
+
+namespace {
+
+// w[0, k) -= q * d[0, k); returns the borrow out of the top, below 2^64
+// since q * d + borrow is at most (2^64 - 1) * 2^64.
+std::uint64_t SubtractProduct(std::uint64_t* w, const std::uint64_t* d, int k,
+                              std::uint64_t q) noexcept {
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < k; ++i) {
+    std::uint64_t high;
+    const std::uint64_t low = MulAddWide(q, d[i], borrow, high);
+    const std::uint64_t x = w[i];
+    w[i] = x - low;
+    borrow = high + (x < low ? 1 : 0);
+  }
+  return borrow;
+}
+
+// The steps of DivRemProduct for an M-limb divisor (schoolbook division,
+// Knuth, TAOCP vol. 2, 4.3.1, algorithm D). The number is taken shifted left
+// like the divisor, a limb at a time as the steps reach it (Shifted), so that
+// each step divides by the normalised divisor. Each step
+// takes the remainder so far, below d, with the next limb under it: a window
+// W of M + 1 limbs, whose quotient digit is below 2^64. The digit's estimate
+// is the 3-by-2 division of W's top three limbs by d's top two (the
+// DivideNormalised step): with d normalised it is never too small and at
+// most one too large, since it exceeds W / d by less than 2^64 / (d's top
+// two limbs) < 1. The step then takes the estimate times d's other M - 2
+// limbs off the window; where that goes below zero, the estimate was one too
+// large, and d is added back. Where W's top two limbs equal d's, the 3-by-2
+// step does not apply (its dividend must be below the divisor); the digit is
+// then 2^64 - 1 exactly, since W - (2^64 - 1) d lies between 0 and d.
+// The divisor's size is a constant, so that a step's products are laid out
+// in full and the whole remainder stays in registers: r1 and r0 on top,
+// low[M - 3] down to low[0] below them.
+template <int M>
+class ProductDivision {
+ public:
+  // Starts on the number u[0, count), count >= M, with its top M limbs.
+  ProductDivision(const ProductDivisor& divisor, const std::uint64_t* u, int count) noexcept
+      : top_(divisor.top), shift_(divisor.shift) {
+    for (int i = 0; i < M; ++i)
+      d_[static_cast<std::size_t>(i)] = divisor.limb[static_cast<std::size_t>(i)];
+    r1_ = Shifted(u, count, count);
+    r0_ = Shifted(u, count - 1, count);
+    for (int k = 0; k < Low; ++k) {
+      low_[static_cast<std::size_t>(k)] = Shifted(u, count - 1 - Low + k, count);
+    }
+  }
+
+  // Limb i of u[0, count) shifted left by the divisor's shift, 0 <= i <= count.
+  std::uint64_t Shifted(const std::uint64_t* u, int i, int count) const noexcept {
+    const std::uint64_t limb = i < count ? u[i] << shift_ : 0;
+    return i > 0 ? limb | ((u[i - 1] >> 1) >> (63 - shift_)) : limb;
+  }
+
+  // The next quotient limb, with x the next limb of the shifted number.
+  std::uint64_t Step(std::uint64_t x) noexcept {
+    // s is the window below its top three limbs: x, low[0] ... low[Low - 2].
+    std::array<std::uint64_t, Low + 1> s;
+    s[0] = x;
+    for (int k = 1; k < Low; ++k)
+      s[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k - 1)];
+    const std::uint64_t third = Low > 0 ? low_[static_cast<std::size_t>(Low > 0 ? Low - 1 : 0)] : x;
+    if (r1_ == top_.high && r0_ == top_.low) [[unlikely]] {
+      // The window's lower M limbs, all but r1, less (2^64 - 1) d; the
+      // result is below d, so the borrow takes r1 to zero.
+      std::array<std::uint64_t, M> w;
+      for (int k = 0; k < Low; ++k) w[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
+      w[static_cast<std::size_t>(Low)] = third;
+      w[M - 1] = r0_;
+      SubtractProduct(w.data(), d_.data(), M, ~std::uint64_t{0});
+      r1_ = w[M - 1];
+      r0_ = w[M - 2];
+      for (int k = 0; k < Low; ++k)
+        low_[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
+      return ~std::uint64_t{0};
+    }
+    std::uint64_t q = DivideNormalised(r1_, r0_, third, top_);
+    const std::uint64_t borrow = SubtractProduct(s.data(), d_.data(), Low, q);
+    const std::uint64_t borrow0 = r0_ < borrow ? 1 : 0;
+    r0_ -= borrow;
+    const bool negative = r1_ < borrow0;
+    r1_ -= borrow0;
+    if (negative) [[unlikely]] {
+      --q;
+      const std::uint64_t carry = AddLimbs(s.data(), d_.data(), Low);
+      const std::uint64_t t = r0_ + carry;
+      const std::uint64_t carry0 = (t < carry ? 1 : 0);
+      r0_ = t + top_.low;
+      r1_ += top_.high + carry0 + (r0_ < t ? 1 : 0);
+    }
+    for (int k = 0; k < Low; ++k)
+      low_[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
+    return q;
+  }
+
+  // The remainder, shifted back, to out[0, M).
+  void Remainder(std::uint64_t* out) const noexcept {
+    std::array<std::uint64_t, M + 1> rest;
+    for (int k = 0; k < Low; ++k)
+      rest[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k)];
+    rest[M - 2] = r0_;
+    rest[M - 1] = r1_;
+    rest[M] = 0;
+    for (int k = 0; k < M; ++k) {
+      out[k] = (rest[static_cast<std::size_t>(k)] >> shift_) |
+               ((rest[static_cast<std::size_t>(k + 1)] << 1) << (63 - shift_));
+    }
+  }
+
+ private:
+  static constexpr int Low = M - 2;
+  WideDivisor top_;
+  int shift_;
+  std::array<std::uint64_t, M> d_;
+  std::uint64_t r1_, r0_;
+  std::array<std::uint64_t, Low + 1> low_;  // one spare, so that Low may be 0
+};
+
+template <int M>
+void DivideSteps(Limbs& n, const ProductDivisor& divisor, int up,
+                 std::uint64_t* remainder) noexcept {
+  std::uint64_t* u = n.limb.data();
+  const int count = n.count;
+  ProductDivision<M> division(divisor, u, count);
+  for (int j = count - M; j >= 0; --j) u[j + up] = division.Step(division.Shifted(u, j, count));
+  division.Remainder(remainder);
+}
+
+}  // namespace
+
+void DivRemProduct(Limbs& n, const ProductDivisor& divisor, int up,
+                   std::uint64_t* remainder) noexcept {
+  const int m = divisor.count;
+  const int count = n.count;
+  if (count < m) {  // n < d
+    for (int i = 0; i < m; ++i) remainder[i] = i < count ? n.limb[static_cast<std::size_t>(i)] : 0;
+    n.count = up;
+    return;
+  }
+  switch (m) {
+    case 2:
+      DivideSteps<2>(n, divisor, up, remainder);
+      break;
+    case 3:
+      DivideSteps<3>(n, divisor, up, remainder);
+      break;
+    case 4:
+      DivideSteps<4>(n, divisor, up, remainder);
+      break;
+    case 5:
+      DivideSteps<5>(n, divisor, up, remainder);
+      break;
+    case 6:
+      DivideSteps<6>(n, divisor, up, remainder);
+      break;
+    case 7:
+      DivideSteps<7>(n, divisor, up, remainder);
+      break;
+    default:
+      DivideSteps<8>(n, divisor, up, remainder);
+      break;
+  }
+  n.count = count - m + 1 + up;
 }
 
 #if PICTOPAK_NATIVE_WIDE
@@ -137,88 +319,5 @@ std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
 }
 
 #endif
-
-namespace {
-
-// The sweep that DivRemTwice and StartDoubleDivision share. The first
-// division goes down n by a; the second takes its quotient limbs one step
-// later and divides them by b, writing its own quotient limb i + 1 to limb
-// i + 1 + Up of n, which the first has already read. Each limb is loaded
-// once and carried down to the next step, where it gives its spill; the
-// first division's bottom step, with nothing below, is taken out of the
-// loop. Returns the first remainder; the second division's remainder so far
-// and the first quotient's lowest limb, which it has yet to take, go to
-// state.
-template <int Up>
-Wide SweepTwo(Limbs& n, const WideDivisor& first, const WideDivisor& second,
-              DoubleDivision& state) noexcept {
-  const WideDivisor a = first;
-  const WideDivisor b = second;
-  auto& limb = n.limb;
-  const int top = n.count - 1;
-  std::uint64_t current = limb[static_cast<std::size_t>(top)];
-  std::uint64_t lower = top > 0 ? limb[static_cast<std::size_t>(top - 1)] : 0;
-  // The first division's top step, which starts the second's remainder.
-  std::uint64_t ra1 = 0;
-  std::uint64_t ra0 = Spill(current, a.shift);
-  std::uint64_t above = DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
-  std::uint64_t rb1 = 0;
-  std::uint64_t rb0 = Spill(above, b.shift);
-  for (int i = top - 1; i > 0; --i) {
-    // Quotient limb i of the first; the second takes limb i + 1, with limb
-    // i below it.
-    current = lower;
-    lower = limb[static_cast<std::size_t>(i - 1)];
-    const std::uint64_t q =
-        DivideNormalised(ra1, ra0, (current << a.shift) | Spill(lower, a.shift), a);
-    limb[static_cast<std::size_t>(i + 1 + Up)] =
-        DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
-    above = q;
-  }
-  if (top > 0) {
-    const std::uint64_t q = DivideNormalised(ra1, ra0, lower << a.shift, a);
-    limb[1 + Up] = DivideNormalised(rb1, rb0, (above << b.shift) | Spill(q, b.shift), b);
-    above = q;
-  }
-  state = {rb1, rb0, above};
-  return ((static_cast<Wide>(ra1) << 64) | ra0) >> a.shift;
-}
-
-}  // namespace
-
-Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept {
-  DoubleDivision state;
-  const Wide first = SweepTwo<0>(n, d, d, state);
-  n.limb[0] = DivideNormalised(state.r1, state.r0, state.next << d.shift, d);
-  Trim(n);
-  second = ((static_cast<Wide>(state.r1) << 64) | state.r0) >> d.shift;
-  return first;
-}
-
-// Quotient limb i of the first division is limb i + 2 of N1, and the
-// second's quotient limb i + 1 of N1 belongs at limb i + 3 of n (two limbs
-// up): so four limbs above where DivRemTwice puts it.
-Wide StartDoubleDivision(Limbs& n, const WideDivisor& a, const WideDivisor& b,
-                         DoubleDivision& state) noexcept {
-  return SweepTwo<4>(n, a, b, state);
-}
-
-Wide FinishDoubleDivision(Limbs& n, const WideDivisor& second, DoubleDivision& state,
-                          Wide f) noexcept {
-  const WideDivisor b = second;
-  auto& limb = n.limb;
-  const auto f1 = static_cast<std::uint64_t>(f >> 64);
-  const auto f0 = static_cast<std::uint64_t>(f);
-  // Limbs 2, 1 and 0 of N1: the lowest of Q, then F.
-  limb[4] = DivideNormalised(state.r1, state.r0, (state.next << b.shift) | Spill(f1, b.shift), b);
-  limb[3] = DivideNormalised(state.r1, state.r0, (f1 << b.shift) | Spill(f0, b.shift), b);
-  limb[2] = DivideNormalised(state.r1, state.r0, f0 << b.shift, b);
-  limb[1] = 0;
-  limb[0] = 0;
-  // N1 has count + 2 limbs, and so has the quotient, two limbs up.
-  n.count += 4;
-  Trim(n);
-  return ((static_cast<Wide>(state.r1) << 64) | state.r0) >> b.shift;
-}
 
 }  // namespace ppk::core

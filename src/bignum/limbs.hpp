@@ -59,6 +59,24 @@ inline int StoreLimbs(const Limbs& n) noexcept {
   return cells;
 }
 
+// w[0, k) += d[0, k); returns the carry out of the top. For the add-back
+// of the long divisions, where an estimated quotient limb was one too big.
+inline std::uint64_t AddLimbs(std::uint64_t* w, const std::uint64_t* d, int k) noexcept {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < k; ++i) {
+    const std::uint64_t t = w[i] + carry;
+    carry = t < carry ? 1 : 0;
+    w[i] = t + d[i];
+    carry += w[i] < t ? 1 : 0;
+  }
+  return carry;
+}
+
+// Drops the top limbs that are zero.
+inline void Trim(Limbs& n) noexcept {
+  while (n.count > 0 && n.limb[static_cast<std::size_t>(n.count - 1)] == 0) --n.count;
+}
+
 // n = n * m + a. Returns false, with n unspecified, when the result needs
 // more than the 72 limbs (256^576 or more).
 // limbs[i] = limbs[i] * m + carry for i from 0 to count - 1, carrying up;
@@ -226,16 +244,16 @@ struct WideDivisor {
   constexpr explicit WideDivisor(Wide d) noexcept
       : WideDivisor(static_cast<std::uint64_t>(d >> 64), static_cast<std::uint64_t>(d)) {}
 
- private:
-  // From the two limbs, shifted limb by limb: a copy of the two-limb class
-  // goes through memory, where g++ reloads it in one 16-byte piece that the
-  // two 8-byte stores before it cannot forward.
+  // From the two limbs, h not zero, shifted limb by limb: a copy of the
+  // two-limb class goes through memory, where g++ reloads it in one 16-byte
+  // piece that the two 8-byte stores before it cannot forward.
   constexpr WideDivisor(std::uint64_t h, std::uint64_t l) noexcept
       : shift(std::countl_zero(h)),
         high((h << shift) | ((l >> 1) >> (63 - shift))),
         low(l << shift),
         reciprocal(Reciprocal(high, low)) {}
 
+ private:
   static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0) noexcept {
     std::uint64_t v = Divisor(d1).reciprocal;
     std::uint64_t p = d1 * v + d0;
@@ -314,28 +332,24 @@ struct WideDivisor {
 // n = n / d; returns n mod d. The quotient is at most two limbs shorter.
 Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
 
-// n = n / d^2, in one sweep of two divisions by d, the second a limb
-// behind the first, which produces its limbs; returns n mod d, and leaves
-// floor(n / d) mod d in second. n is not zero.
-Wide DivRemTwice(Limbs& n, const WideDivisor& d, Wide& second) noexcept;
+// A divisor of two to eight limbs, normalised like WideDivisor: its limbs
+// shifted left until the top bit is set, with the reciprocal of the top two.
+inline constexpr int WideProductLimbs = 8;
+struct ProductDivisor {
+  int count;  // limbs, 2 to WideProductLimbs
+  int shift;
+  std::array<std::uint64_t, WideProductLimbs> limb;  // normalised, least significant first
+  WideDivisor top;
 
-// Two long divisions in one sweep. The first divides n by a; its quotient
-// Q, moved up two limbs, with F below it (what the caller makes of the
-// first remainder), is what the second divides by b:
-//   N1 = Q * 2^128 + F,   n = floor(N1 / b) * 2^128 on return.
-// The second division goes down N1 three limbs behind the first, which
-// produces them; only its last three steps wait for F. Each division is a
-// chain of dependent steps, and two of them side by side run in about the
-// time of one. Both divisors are at least 2^64, and n is not zero.
-struct DoubleDivision {
-  std::uint64_t r1, r0;  // the second division's remainder so far
-  std::uint64_t next;    // the lowest limb of Q, the next it takes
+  // d[0, count), with d[count - 1] not zero.
+  ProductDivisor(const std::uint64_t* d, int count) noexcept;
 };
 
-// Runs the sweep up to F; returns the first remainder.
-Wide StartDoubleDivision(Limbs& n, const WideDivisor& a, const WideDivisor& b,
-                         DoubleDivision& state) noexcept;
-// Takes F and finishes; returns the second remainder.
-Wide FinishDoubleDivision(Limbs& n, const WideDivisor& b, DoubleDivision& state, Wide f) noexcept;
+// n = floor(n / d) * 2^(64 up), for d.count <= up <= 8: the quotient is
+// written `up` limbs up, where the caller then puts what it makes of the
+// remainder; the limbs below it are left unspecified, and counted in
+// n.count, which is at least up (the caller trims once it has filled them).
+// Writes n mod d to remainder[0, d.count).
+void DivRemProduct(Limbs& n, const ProductDivisor& d, int up, std::uint64_t* remainder) noexcept;
 
 }  // namespace ppk::core

@@ -8,11 +8,10 @@
 //   come from. So N = H * 94^k + L is written as the digits of H, then the
 //   k digits of L, leading zeros included; only the topmost piece drops
 //   them.
-// - Sweeps: dividing by 94^18 over and over gives eighteen digits per pass
-//   over the number, two such divisions in one sweep (DivRemTwice); a number
-//   of n limbs then takes about n / 4 sweeps of n limbs each, quadratic in n
-//   with one 3-by-2 step per limb and division.
-// - Splitting: with P_j = 94^(9 * 2^j), a piece below P_j splits by P_(j-1)
+// - Dividing by 94^18 over and over would give eighteen digits per pass
+//   over the number: quadratic in its length, each pass a chain of
+//   dependent 3-by-2 steps, one per limb.
+// - Splitting instead: with P_j = 94^(9 * 2^j), a piece below P_j splits by P_(j-1)
 //   into two pieces below P_(j-1), each of 9 * 2^(j-1) digits; halving down
 //   to eighteen digits divides each piece once. A long division by an
 //   s-limb power costs one 3-by-2 step per quotient limb and a
@@ -42,8 +41,6 @@ constexpr std::uint64_t PowerOf94(int k) noexcept {
 }
 
 constexpr Divisor GroupDivisor{PowerOf94(GroupDigits)};
-constexpr WideDivisor PairDivisor{static_cast<Wide>(PowerOf94(GroupDigits)) *
-                                  PowerOf94(GroupDigits)};
 
 // ---- The digits of small parts ----------------------------------------------
 
@@ -112,14 +109,6 @@ int PutTopPair(std::uint64_t high, std::uint64_t low, char* end) noexcept {
   if (halves.quotient == 0) return PutTopGroup(halves.remainder, end);
   PutGroup(halves.remainder, end);
   return GroupDigits + PutTopGroup(halves.quotient, end - GroupDigits);
-}
-
-int PutTopPair(Wide part, char* end) noexcept {
-  return PutTopPair(static_cast<std::uint64_t>(part >> 64), static_cast<std::uint64_t>(part), end);
-}
-
-void PutPair(Wide part, char* end) noexcept {
-  PutPair(static_cast<std::uint64_t>(part >> 64), static_cast<std::uint64_t>(part), end);
 }
 
 // ---- The powers of 94 that the splitting divides by -------------------------
@@ -308,18 +297,6 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
   return carry;
 }
 
-// x[0..count) += d[0..count); returns the carry out.
-std::uint64_t AddRow(std::uint64_t* x, const std::uint64_t* d, int count) noexcept {
-  std::uint64_t carry = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::uint64_t sum = x[i] + carry;
-    carry = sum < carry ? 1 : 0;
-    x[i] = sum + d[i];
-    carry += x[i] < sum ? 1 : 0;
-  }
-  return carry;
-}
-
 // Knuth's algorithm D, each quotient limb estimated from the top three
 // limbs of what is left with a 3-by-2 step (which is exact for the
 // divisor's top two limbs) and the product of the estimate with the rest
@@ -354,7 +331,7 @@ template <int Size, int Zeros>
     const bool under = n1 < borrow0;
     n1 -= borrow0;
     if (under) [[unlikely]] {
-      const std::uint64_t carry = AddRow(x + i + zeros, d.limb + zeros, row);
+      const std::uint64_t carry = AddLimbs(x + i + zeros, d.limb + zeros, row);
       const std::uint64_t sum = r0 + carry;
       r0 = sum + d.top.low;
       n1 += d.top.high + (sum < carry ? 1 : 0) + (r0 < sum ? 1 : 0);
@@ -498,36 +475,13 @@ void DivideLongTwo(std::uint64_t* x, std::uint64_t* y, int count,
   DivideRows<0, 0, true>(x, y, count, divisor);
 }
 
-int PutDigitsBySweeps(Limbs& n, char* end) noexcept {
-  char* at = end;
-  while (n.count > 0) {
-    Wide second = 0;
-    const Wide first = DivRemTwice(n, PairDivisor, second);
-    if (n.count > 0) {
-      PutPair(first, at);
-      PutPair(second, at - 2 * GroupDigits);
-      at -= 4 * GroupDigits;
-    } else if (second != 0) {
-      PutPair(first, at);
-      at -= 2 * GroupDigits;
-      at -= PutTopPair(second, at);
-    } else {
-      at -= PutTopPair(first, at);
-    }
-  }
-  return static_cast<int>(end - at);
-}
-
-int PutDigitsBySplitting(Limbs& n, char* end) noexcept {
+// Splitting took less time than sweeps of two divisions by 94^18 over the
+// whole number at every length from 1 to 72 limbs (a third less from 40
+// limbs on, a tenth around the 20 to 35 limbs of most faces).
+int PutDigits(Limbs& n, char* end) noexcept {
   const int digits = PutTop(n.limb.data(), n.count, end);
   n.count = 0;
   return digits;
 }
-
-// Splitting took less time than the sweeps at every length from 1 to 72
-// limbs (a third less from 40 limbs on, a tenth around the 20 to 35 limbs of
-// most faces), so it is the one used; the sweeps stay as the plain form its
-// tests compare against.
-int PutDigits(Limbs& n, char* end) noexcept { return PutDigitsBySplitting(n, end); }
 
 }  // namespace ppk::core

@@ -14,12 +14,6 @@ namespace ppk::core {
 // room.
 int PutDigits(Limbs& n, char* end) noexcept;
 
-// The two forms PutDigits chooses between by length, for their tests:
-// sweeps of two divisions by 94^18 over the whole number, and splitting by
-// powers of 94 down to pieces of eighteen digits.
-int PutDigitsBySweeps(Limbs& n, char* end) noexcept;
-int PutDigitsBySplitting(Limbs& n, char* end) noexcept;
-
 // A divisor of size >= 2 limbs whose top limb has its top bit set, for a
 // long division: its limbs, the number of its low limbs that are 0, and for
 // the limbs from the lowest non-zero one up to the one below its top two

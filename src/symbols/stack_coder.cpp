@@ -1,5 +1,5 @@
-// Coding the whole symbol stack into the number, sixteen or thirty-two
-// symbols per pass over it.
+// Coding the whole symbol stack into the number, up to thirty-two symbols
+// per pass over it.
 //
 // Plain algorithm: BigClear, then for each entry from the top of the stack
 // down N := floor(N / r) * 256 + (N mod r) + offset (BigPush, three passes
@@ -117,8 +117,8 @@ struct PushStep {
 // Up to eight symbols off the stack, top first, whose divisors multiply to
 // less than 2^64. Only the first `size` steps are set.
 struct Group {
-  int size;
-  std::uint64_t product;
+  int size = 0;
+  std::uint64_t product = 1;
   std::array<PushStep, 8> steps;
 };
 
@@ -126,27 +126,31 @@ struct Group {
 // most 256, so eight of them multiply to 2^64 exactly when all eight are 256,
 // and otherwise to less: the product, taken modulo 2^64, is then 0, and only
 // then; seven 256s make 2^56.
-Group TakeGroup(int top) noexcept {
-  Group g;
-  g.size = 0;
-  g.product = 1;
-  const int size = top >= 7 ? 8 : top + 1;
+//
+// Filled in place: a group copied whole goes through 16-byte moves, which
+// cannot take their value from the narrower stores that made it and so
+// wait for them to reach the cache.
+void TakeGroup(int top, Group& g) noexcept {
+  int size = 0;
+  std::uint64_t product = 1;
+  const int most = top >= 7 ? 8 : top + 1;
   const Probability* const* entry = SymbolStack.data() + top;
-  for (; g.size < size; ++g.size) {
+  for (; size < most; ++size) {
     const Probability& symbol = **entry--;
     // The range's low 8 bits, 0 standing for 256.
     const unsigned r = ((symbol.range + 255u) & 0xFFu) + 1;
     const unsigned offset = symbol.offset;
     if (offset + r > 256) break;
-    g.product *= r;
-    g.steps[static_cast<std::size_t>(g.size)] = {static_cast<std::uint16_t>(r),
-                                                 static_cast<std::uint16_t>(offset)};
+    product *= r;
+    g.steps[static_cast<std::size_t>(size)] = {static_cast<std::uint16_t>(r),
+                                               static_cast<std::uint16_t>(offset)};
   }
-  if (g.size == 8 && g.product == 0) {
-    g.size = 7;
-    g.product = std::uint64_t{1} << 56;
+  if (size == 8 && product == 0) {
+    size = 7;
+    product = std::uint64_t{1} << 56;
   }
-  return g;
+  g.size = size;
+  g.product = product;
 }
 
 // Whether every value the group's pushes divide, but the last, is below
@@ -223,26 +227,95 @@ Wide PushSixteen(Wide low, const DividedGroup& first, const DividedGroup& second
   return (static_cast<Wide>(two.quotient) << 64) | low2;
 }
 
-// Two batches of sixteen, the next after the given one, in one sweep of two
-// divisions (see StartDoubleDivision). Returns false, having changed
-// nothing, when the next sixteen do not make a 128-bit product.
-bool CodeThirtyTwo(Limbs& n, const DividedGroup& first, const DividedGroup& second,
-                   Wide product) noexcept {
-  const Group third = TakeGroup(SymbolCount - 17);
-  if (third.size != 8) return false;
-  const Group fourth = TakeGroup(SymbolCount - 25);
-  if (fourth.size != 8) return false;
-  const Wide nextProduct = static_cast<Wide>(third.product) * fourth.product;
-  if ((nextProduct >> 64) == 0) return false;
-  const WideDivisor a(product), b(nextProduct);
-  const DividedGroup dividedThird(third), dividedFourth(fourth);
-  DoubleDivision state;
-  const Wide low = StartDoubleDivision(n, a, b, state);
-  const Wide nextLow = FinishDoubleDivision(n, b, state, PushSixteen(low, first, second));
-  const Wide coded = PushSixteen(nextLow, dividedThird, dividedFourth);
-  n.limb[0] = static_cast<std::uint64_t>(coded);
-  n.limb[1] = static_cast<std::uint64_t>(coded >> 64);
-  if (n.count < 2) n.count = n.limb[1] != 0 ? 2 : n.limb[0] != 0 ? 1 : 0;
+// The sixteen pushes of two groups of eight onto n: n = P * H + L, with P
+// the product of their divisors, becomes 256^16 * H + PushSixteen(L).
+void CodeSixteen(Limbs& n, const Group& first, const Group& second) noexcept {
+  const Wide product = static_cast<Wide>(first.product) * second.product;
+  const DividedGroup dividedFirst(first), dividedSecond(second);
+  const Wide low = (product >> 64) != 0 ? DivRem(n, WideDivisor(product))
+                                        : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
+  const Wide coded = PushSixteen(low, dividedFirst, dividedSecond);
+  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
+  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
+}
+
+std::array<Group, 4> TakeRun(int top) noexcept {
+  std::array<Group, 4> run;
+  for (int g = 0; g < 4; ++g) {
+    TakeGroup(top - 8 * g, run[static_cast<std::size_t>(g)]);
+    if (run[static_cast<std::size_t>(g)].size != 8) break;
+  }
+  return run;
+}
+
+// The product of the four groups' divisors, as four limbs.
+std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept {
+  const Wide p = static_cast<Wide>(run[0].product) * run[1].product;
+  const Wide q = static_cast<Wide>(run[2].product) * run[3].product;
+  const auto p1 = static_cast<std::uint64_t>(p >> 64), p0 = static_cast<std::uint64_t>(p);
+  const auto q1 = static_cast<std::uint64_t>(q >> 64), q0 = static_cast<std::uint64_t>(q);
+  std::array<std::uint64_t, 4> r;
+  std::uint64_t c0, c1, c2, c3;
+  r[0] = MulWide(p0, q0, c0);
+  const std::uint64_t m0 = MulAddWide(p1, q0, c0, c1);
+  r[1] = MulAddWide(p0, q1, m0, c2);
+  r[2] = MulAddWide(p1, q1, c1, c3);
+  r[2] += c2;
+  r[3] = c3 + (r[2] < c2 ? 1 : 0);
+  return r;
+}
+
+// The pushes of four groups of eight, whose divisors multiply to R, on
+// x = (x3, x2, x1, x0) below R, a group at a time: x = A * H + L, with A
+// the group's product, becomes 2^64 * H + PushAll(L). Before the group of
+// product A, x is below A times the product of the groups after it, times
+// 2^64 for each group before it: below A * 2^192, so H has three limbs and
+// x3 < A. Shifted like A, x gives H in three 2-by-1 steps, with x3 starting
+// the remainder. Everything stays in registers.
+std::array<std::uint64_t, 4> PushThirtyTwo(const std::array<std::uint64_t, 4>& low,
+                                           const std::array<Group, 4>& run,
+                                           const std::array<Divisor, 4>& divisors) noexcept {
+  std::uint64_t x3 = low[3], x2 = low[2], x1 = low[1], x0 = low[0];
+  for (std::size_t g = 0; g < 4; ++g) {
+    const Divisor& d = divisors[g];
+    const int s = d.shift;
+    const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
+    std::uint64_t r = (x3 << s) | spill(x2);
+    const QuotientRemainder a = DivideNormalised(r, (x2 << s) | spill(x1), d);
+    const QuotientRemainder b = DivideNormalised(a.remainder, (x1 << s) | spill(x0), d);
+    const QuotientRemainder c = DivideNormalised(b.remainder, x0 << s, d);
+    r = c.remainder >> s;
+    x3 = a.quotient;
+    x2 = b.quotient;
+    x1 = c.quotient;
+    x0 = PushAll(r, run[g]);
+  }
+  return {x0, x1, x2, x3};
+}
+
+// The thirty-two pushes of four groups of eight onto n, by the identity
+// below with R the product of their divisors: n = R * H + L becomes
+// 256^32 * H + f(L), in one long division by R (DivRemProduct, R of two to
+// four limbs), and f(L) in four limbs (PushThirtyTwo). Returns false,
+// having changed nothing, where the four groups are not all full or R is
+// below 2^64.
+bool CodeThirtyTwo(Limbs& n) noexcept {
+  const std::array<Group, 4> run = TakeRun(SymbolCount - 1);
+  for (const Group& g : run) {
+    if (g.size != 8) return false;
+  }
+  const std::array<std::uint64_t, 4> r = ProductOf(run);
+  const int limbs = r[3] != 0 ? 4 : r[2] != 0 ? 3 : r[1] != 0 ? 2 : 1;
+  if (limbs < 2) return false;
+  const ProductDivisor divisor(r.data(), limbs);
+  const std::array<Divisor, 4> divisors{Divisor(run[0].product), Divisor(run[1].product),
+                                        Divisor(run[2].product), Divisor(run[3].product)};
+  std::array<std::uint64_t, 4> low{};
+  DivRemProduct(n, divisor, 4, low.data());
+  const std::array<std::uint64_t, 4> coded = PushThirtyTwo(low, run, divisors);
+  for (std::size_t i = 0; i < 4; ++i) n.limb[i] = coded[i];
+  Trim(n);
+  SymbolCount -= 32;
   return true;
 }
 
@@ -257,15 +330,17 @@ bool CodeThirtyTwo(Limbs& n, const DividedGroup& first, const DividedGroup& seco
 // code k symbols, where BigPush makes three passes over the number per
 // symbol.
 //
-// Here k is 16, with R below 2^128: the long division then takes one pass
-// of 3-by-2 limb divisions. f splits the same way, into two groups of eight
-// whose products A and B are below 2^64: L = A * H1 + L1, and the first
-// group makes it 256^8 * H1 + f1(L1) = X; X = B * H2 + L2, and the second
-// makes it 256^8 * H2 + f2(L2). Every value passes through 64-bit words.
-// While 32 or more symbols are left, two such batches share one sweep over
-// the number (CodeThirtyTwo). Where fewer than 16 are left, or a group of
-// 256s is cut short, a batch of at most eight goes the same way with a
-// one-limb R.
+// While 32 or more symbols are left, in four full groups of eight, k is 32:
+// R, of two to four limbs, divides the number in one pass of schoolbook
+// steps (DivRemProduct, CodeThirtyTwo), and f goes a group at a time on
+// four limbs: L = A * H1 + L1, A the first group's product below 2^64, and
+// the group makes it 2^64 * H1 + f1(L1); that is divided by the next
+// group's product, and so on. Every push is on a 64-bit word. Otherwise,
+// with sixteen left in two full groups, k is 16, with R below 2^128: the
+// long division then takes one pass of 3-by-2 limb divisions, and f splits
+// into the two groups the same way (PushSixteen).
+// Where fewer are left, or a group of 256s is cut short, a batch of at most
+// eight goes the same way with a one-limb R.
 //
 // Codes entries off the top of the stack into n for as long as no BigPush
 // could fail. Returns true once the stack is empty, false when n has grown
@@ -274,30 +349,20 @@ bool CodeStackOnLimbs(Limbs& n) noexcept {
   while (SymbolCount > 0) {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
-    const Group first = TakeGroup(SymbolCount - 1);
+    if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwo(n)) continue;
+    std::array<Group, 2> run;
+    TakeGroup(SymbolCount - 1, run[0]);
     // A record whose values would pass 255 goes to BigPush, with the rest.
-    if (first.size == 0) return false;
-    if (first.size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
-      const Group second = TakeGroup(SymbolCount - 9);
-      if (second.size == 8) {
-        const Wide product = static_cast<Wide>(first.product) * second.product;
-        const DividedGroup dividedFirst(first), dividedSecond(second);
-        if (n.count > 0 && (product >> 64) != 0 && SymbolCount >= 32 &&
-            length <= LongestSafeNumber(32) &&
-            CodeThirtyTwo(n, dividedFirst, dividedSecond, product)) {
-          SymbolCount -= 32;
-          continue;
-        }
-        const Wide low = (product >> 64) != 0
-                             ? DivRem(n, WideDivisor(product))
-                             : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
-        const Wide coded = PushSixteen(low, dividedFirst, dividedSecond);
-        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
-        ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
+    if (run[0].size == 0) return false;
+    if (run[0].size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
+      TakeGroup(SymbolCount - 9, run[1]);
+      if (run[1].size == 8) {
+        CodeSixteen(n, run[0], run[1]);
         SymbolCount -= 16;
         continue;
       }
     }
+    const Group& first = run[0];
     const std::uint64_t low = first.product == 1 ? 0 : DivRem(n, Divisor(first.product));
     const std::uint64_t coded = PushAll(low, first);
     ShiftUpBytes(n, first.size, coded);
