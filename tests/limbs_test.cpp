@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "support.hpp"
+
 namespace {
 
 namespace core = ppk::core;
@@ -54,18 +56,7 @@ class LimbsTest : public ::testing::Test {
  protected:
   std::mt19937_64 rng{2024};
 
-  // Limbs with runs of all-ones and all-zeros, where carries and quotient
-  // corrections happen.
-  std::uint64_t Limb() {
-    switch (rng() % 4) {
-      case 0:
-        return ~std::uint64_t{0};
-      case 1:
-        return 0;
-      default:
-        return rng();
-    }
-  }
+  std::uint64_t Limb() { return ppk::test::EdgyLimb(rng); }
   Limbs RandomNumber(int count) {
     Limbs n;
     n.count = count;

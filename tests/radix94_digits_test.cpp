@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bignum/limbs.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -74,17 +75,7 @@ class DigitsTest : public ::testing::Test {
 
   int Below(int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); }
 
-  // Runs of all-ones and all-zeros, where carries and corrections happen.
-  std::uint64_t Limb() {
-    switch (rng() % 4) {
-      case 0:
-        return ~std::uint64_t{0};
-      case 1:
-        return 0;
-      default:
-        return rng();
-    }
-  }
+  std::uint64_t Limb() { return ppk::test::EdgyLimb(rng); }
 
   Divisor RandomDivisor(int size) {
     Plain limb(static_cast<std::size_t>(size));

@@ -23,6 +23,19 @@ using Picture = std::array<std::uint8_t, Cells>;
 
 constexpr int CellIndex(int x, int y) { return y * Side + x; }
 
+// A random limb for the arithmetic tests, all ones or all zeros half the
+// time: the runs where carries and quotient corrections happen.
+inline std::uint64_t EdgyLimb(std::mt19937_64& rng) {
+  switch (rng() % 4) {
+    case 0:
+      return ~std::uint64_t{0};
+    case 1:
+      return 0;
+    default:
+      return rng();
+  }
+}
+
 // A reproducible picture in which each pixel is set with the given chance.
 inline Picture RandomPicture(std::uint32_t seed, double setChance = 0.5) {
   std::mt19937 rng(seed);
