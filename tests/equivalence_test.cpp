@@ -379,7 +379,8 @@ TEST_F(Equivalence, UnpackGivesTheSameTextGridAndRest) {
   }
 }
 
-// The transform's inverse on words of bits against UnGenFace on the grid.
+// The transform's inverse on words of bits against the plain transform on
+// the grid.
 TEST_F(Equivalence, UnGenFaceRowsGivesTheSamePicture) {
   for (int trial = 0; trial < 1000; ++trial) {
     SCOPED_TRACE(trial);
@@ -387,6 +388,7 @@ TEST_F(Equivalence, UnGenFaceRowsGivesTheSamePicture) {
     if (trial % 5 == 4) {
       const int first = Below(48), rows = 1 + Below(48 - first);
       std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
+      Ref.faceGrid = core::FaceGrid;
     }
     core::FaceRows rows{};
     for (int p = 0; p < core::FaceCells; ++p) {
@@ -394,10 +396,10 @@ TEST_F(Equivalence, UnGenFaceRowsGivesTheSamePicture) {
           static_cast<std::uint64_t>(core::FaceGrid[static_cast<std::size_t>(p)]) << (p % 48);
     }
     core::UnGenFaceRows(rows);
-    UnGenFace();
+    ref::UnGenFace();
     for (int p = 0; p < core::FaceCells; ++p) {
       ASSERT_EQ((rows[static_cast<std::size_t>(p / 48)] >> (p % 48)) & 1,
-                core::FaceGrid[static_cast<std::size_t>(p)])
+                Ref.faceGrid[static_cast<std::size_t>(p)])
           << "pixel " << p;
     }
   }

@@ -527,12 +527,45 @@ void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const R
   XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
 }
 
-// One step, of the pair with guesses g and cells at bit x of cells.
-void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chain) noexcept {
+// One step, of the pair with guesses g and its two cells, times 256, in
+// at. The chain's bits 0 and 1 are always clear, so chain * 4 + (next &
+// 0xC) is (chain << 2) | (next & 0xC), in one instruction.
+void TakePairStep(std::size_t g, std::size_t at, std::uint64_t& chain) noexcept {
   const unsigned last = static_cast<unsigned>(chain) & 0xC;
-  const unsigned next = PairSteps[g | ((cells >> x) & 3) << 8] >> last;
-  chain = (chain << 2) | (next & 0xC);
+  const unsigned next = PairSteps[g | at] >> last;
+  chain = chain * 4 + (next & 0xC);
 }
+
+// The same, of the pair with cells at bit x of cells.
+void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chain) noexcept {
+  TakePairStep(g, ((cells >> x) & 3) << 8, chain);
+}
+
+// Entry b: lane k holds bits 2k and 2k + 1 of b, times 256, as
+// TakePairStep takes a pair's cells. Eight cells of a row from bit 1
+// (four pairs) give the cells of their four pairs in one move, lanes in
+// memory order on every host.
+constexpr std::array<std::array<std::uint16_t, 4>, 256> PairCells = [] {
+  std::array<std::array<std::uint16_t, 4>, 256> cells{};
+  for (std::size_t b = 0; b < cells.size(); ++b) {
+    for (std::size_t k = 0; k < 4; ++k)
+      cells[b][k] = static_cast<std::uint16_t>(((b >> (2 * k)) & 3) << 8);
+  }
+  return cells;
+}();
+
+// The cells of a row's pairs 1 and 2 to 45 and 46 (bits x and x + 1 of
+// cells for the pair at x, odd) as TakePairStep takes them: the pair at x
+// is lane (x - 1) % 8 / 2 of the entry for the byte of cells >> 1 that
+// holds it, one load per pair rather than a shift and a mask.
+struct RowPairCells {
+  std::uint64_t pairs;
+  explicit RowPairCells(std::uint64_t cells) noexcept : pairs(cells >> 1) {}
+  template <int X>
+  std::size_t At() const noexcept {
+    return PairCells[(pairs >> (8 * ((X - 1) / 8))) & 255][((X - 1) % 8) / 2];
+  }
+};
 
 // The chain of UnGenFace through the interior pairs. chain holds, in bits 2
 // and 3, the candidates of pixel X (the two pixels restored last), which
@@ -542,10 +575,11 @@ void TakePairStep(std::size_t g, std::uint64_t cells, int x, std::uint64_t& chai
 // a shift of their own per pair; PairsInPlace puts them in their columns at
 // the end. No step sets any other bit.
 template <int X = 3>
-void UntransformPairs(std::uint64_t low, std::uint64_t high, std::uint64_t cells,
-                      std::uint64_t& chain) noexcept {
+[[gnu::always_inline]] inline void UntransformPairs(std::uint64_t low, std::uint64_t high,
+                                                    RowPairCells cells,
+                                                    std::uint64_t& chain) noexcept {
   if constexpr (X <= 45) {
-    TakePairStep(PairGuesses[PairIndex<X>(low, high)], cells, X, chain);
+    TakePairStep(PairGuesses[PairIndex<X>(low, high)], cells.template At<X>(), chain);
     UntransformPairs<X + 2>(low, high, cells, chain);
   }
 }
@@ -631,8 +665,13 @@ void UntransformRow(int y, std::uint64_t above2, std::uint64_t& above1) noexcept
 // row, of 0 and 1; returns the restored row. Pixel 0 first, as it completes
 // the row above's word with its column 48. spread2 is the spread of above2;
 // spread1 is set to that of above1 as completed, for the next row.
-std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2, std::uint64_t& above1,
-                                  const RowSpread& spread2, RowSpread& spread1) noexcept {
+// Always inlined: called out of line, it takes the spreads through memory
+// and saves and restores five registers per row.
+[[gnu::always_inline]] inline std::uint64_t UntransformMainBits(std::uint64_t cells,
+                                                                std::uint64_t above2,
+                                                                std::uint64_t& above1,
+                                                                const RowSpread& spread2,
+                                                                RowSpread& spread1) noexcept {
   // A clear row under two clear rows: pixel by pixel every context is 0, so
   // every prediction is 0 and every restored cell stays 0.
   if ((above2 | above1 | cells) == 0) {
@@ -653,8 +692,9 @@ std::uint64_t UntransformMainBits(std::uint64_t cells, std::uint64_t above2, std
   // Pixels 1 and 2 as a pair; pixel 1's own-row candidates (column
   // numbers -1 and 0) are never taken, so the chain starts from 0.
   std::uint64_t chain = 0;
-  TakePairStep(EdgePairGuesses[(low >> 6) & 255], cells, 1, chain);
-  UntransformPairs(low, high, cells, chain);
+  const RowPairCells pairCells(cells);
+  TakePairStep(EdgePairGuesses[(low >> 6) & 255], pairCells.At<1>(), chain);
+  UntransformPairs(low, high, pairCells, chain);
   FinishRowChain(chain, Guess<3>(47, above2, above1), cells, restored);
   return restored;
 }
@@ -744,10 +784,25 @@ void Transform(const std::uint8_t* source) noexcept {
   TransformBits(bits);
 }
 
-// Each row's word is formed only once the row is final, and completed with
-// its column-48 bit by the next row.
+// A picture of 0 and 1 (all the library itself ever stores) goes as words
+// of bits, as unpictopak takes it. Otherwise each row's word is formed only
+// once the row is final, and completed with its column-48 bit by the next
+// row.
 void Untransform() noexcept {
   const std::uint8_t* grid = FaceGrid.data();
+  std::uint64_t any = 0;
+  for (int y = 1; y < FaceSide; ++y) any |= RowUnion(grid + y * FaceSide);
+  if ((any & 0xFEFEFEFEFEFEFEFEu) == 0) {
+    FaceRows rows;
+    for (int y = 0; y < FaceSide; ++y) {
+      rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * FaceSide);
+    }
+    UnGenFaceRows(rows);
+    for (int y = 1; y < FaceSide; ++y) {
+      StoreRowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide, rows[static_cast<std::size_t>(y)]);
+    }
+    return;
+  }
   std::uint64_t above1 = 0;
   UntransformRow<1>(1, 0, above1);
   above1 = RowWord(grid, 1, false);
