@@ -173,7 +173,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   int addBacks = 0, topEqual = 0;
   for (int trial = 0; trial < 30000; ++trial) {
     SCOPED_TRACE(trial);
-    const int m = 2 + static_cast<int>(rng() % 7);
+    const int m = 2 + static_cast<int>(rng() % (core::WideProductLimbs - 1));
     const int up = m + static_cast<int>(rng() % (9 - m));
     std::uint64_t d[8];
     for (int i = 0; i < m; ++i) d[i] = Limb();

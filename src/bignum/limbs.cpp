@@ -225,20 +225,8 @@ void DivRemProduct(Limbs& n, const ProductDivisor& divisor, int up,
     case 3:
       DivideSteps<3>(n, divisor, up, remainder);
       break;
-    case 4:
-      DivideSteps<4>(n, divisor, up, remainder);
-      break;
-    case 5:
-      DivideSteps<5>(n, divisor, up, remainder);
-      break;
-    case 6:
-      DivideSteps<6>(n, divisor, up, remainder);
-      break;
-    case 7:
-      DivideSteps<7>(n, divisor, up, remainder);
-      break;
     default:
-      DivideSteps<8>(n, divisor, up, remainder);
+      DivideSteps<4>(n, divisor, up, remainder);
       break;
   }
   n.count = count - m + 1 + up;

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "bignum/big_number.hpp"
@@ -33,17 +34,35 @@ inline int ByteLength(const Limbs& n) noexcept {
   return 8 * (n.count - 1) + (topBits + 7) / 8;
 }
 
+// Four cells, each below 256, as four bytes: on little-endian hosts from
+// one load of their 16-bit lanes, whose high bytes are 0 and are closed up
+// in two steps, each moving every other group down into the gap.
+inline std::uint64_t FourCells(const std::uint16_t* cell) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, cell, sizeof lanes);
+    lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFu;
+    return (lanes | (lanes >> 16)) & 0xFFFFFFFFu;
+  } else {
+    return std::uint64_t{cell[0]} | std::uint64_t{cell[1]} << 8 | std::uint64_t{cell[2]} << 16 |
+           std::uint64_t{cell[3]} << 24;
+  }
+}
+
+// The cells as limbs, cell 8 i + j in byte j of limb i; each whole limb's
+// eight cells four at a time, and only the last limb can be partial.
 inline void LoadLimbs(Limbs& n) noexcept {
   const int cells = BigNumber.wordCount;
-  n.count = (cells + 7) / 8;
-  for (int i = 0; i < n.count; ++i) {
+  const int whole = cells / 8;
+  const std::uint16_t* cell = BigNumber.words.data();
+  for (int i = 0; i < whole; ++i, cell += 8) {
+    n.limb[static_cast<std::size_t>(i)] = FourCells(cell) | FourCells(cell + 4) << 32;
+  }
+  n.count = whole;
+  if (cells % 8 != 0) {
     std::uint64_t limb = 0;
-    const int top = cells - 8 * i < 8 ? cells - 8 * i : 8;
-    for (int j = 0; j < top; ++j) {
-      limb |= static_cast<std::uint64_t>(BigNumber.words[static_cast<std::size_t>(8 * i + j)])
-              << (8 * j);
-    }
-    n.limb[static_cast<std::size_t>(i)] = limb;
+    for (int j = 0; j < cells % 8; ++j) limb |= static_cast<std::uint64_t>(cell[j]) << (8 * j);
+    n.limb[static_cast<std::size_t>(n.count++)] = limb;
   }
 }
 
@@ -318,9 +337,10 @@ struct WideDivisor {
 // n = n / d; returns n mod d. The quotient is at most two limbs shorter.
 Wide DivRem(Limbs& n, const WideDivisor& d) noexcept;
 
-// A divisor of two to eight limbs, normalised like WideDivisor: its limbs
-// shifted left until the top bit is set, with the reciprocal of the top two.
-inline constexpr int WideProductLimbs = 8;
+// A divisor of two to four limbs (the product of 32 ranges, each at most
+// 256), normalised like WideDivisor: its limbs shifted left until the top
+// bit is set, with the reciprocal of the top two.
+inline constexpr int WideProductLimbs = 4;
 struct ProductDivisor {
   int count;  // limbs, 2 to WideProductLimbs
   int shift;

@@ -153,45 +153,9 @@ void WriteRadix94(Limbs& n, char* buf) noexcept {
   *out = '\0';
 }
 
-namespace {
-
-// Four cells, each below 256, as four bytes: on little-endian hosts from
-// one load of their 16-bit lanes, whose high bytes are 0 and are closed up
-// in two steps, each moving every other group down into the gap.
-std::uint64_t FourCells(const std::uint16_t* cell) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t lanes = 0;
-    std::memcpy(&lanes, cell, sizeof lanes);
-    lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFu;
-    return (lanes | (lanes >> 16)) & 0xFFFFFFFFu;
-  } else {
-    return std::uint64_t{cell[0]} | std::uint64_t{cell[1]} << 8 | std::uint64_t{cell[2]} << 16 |
-           std::uint64_t{cell[3]} << 24;
-  }
-}
-
-// LoadLimbs, each whole limb's eight cells four at a time: only the last
-// limb can be partial.
-void LoadWholeLimbs(Limbs& n) noexcept {
-  const int cells = BigNumber.wordCount;
-  const int whole = cells / 8;
-  const std::uint16_t* cell = BigNumber.words.data();
-  for (int i = 0; i < whole; ++i, cell += 8) {
-    n.limb[static_cast<std::size_t>(i)] = FourCells(cell) | FourCells(cell + 4) << 32;
-  }
-  n.count = whole;
-  if (cells % 8 != 0) {
-    std::uint64_t limb = 0;
-    for (int j = 0; j < cells % 8; ++j) limb |= static_cast<std::uint64_t>(cell[j]) << (8 * j);
-    n.limb[static_cast<std::size_t>(n.count++)] = limb;
-  }
-}
-
-}  // namespace
-
 void BigWrite(char* buf) noexcept {
   Limbs n;
-  LoadWholeLimbs(n);
+  LoadLimbs(n);
   WriteRadix94(n, buf);
   BigNumber.wordCount = 0;
 }
