@@ -80,21 +80,6 @@ ProductDivisor::ProductDivisor(const std::uint64_t* d, int n) noexcept
 
 namespace {
 
-// w[0, k) -= q * d[0, k); returns the borrow out of the top, below 2^64
-// since q * d + borrow is at most (2^64 - 1) * 2^64.
-std::uint64_t SubtractProduct(std::uint64_t* w, const std::uint64_t* d, int k,
-                              std::uint64_t q) noexcept {
-  std::uint64_t borrow = 0;
-  for (int i = 0; i < k; ++i) {
-    std::uint64_t high;
-    const std::uint64_t low = MulAddWide(q, d[i], borrow, high);
-    const std::uint64_t x = w[i];
-    w[i] = x - low;
-    borrow = high + (x < low ? 1 : 0);
-  }
-  return borrow;
-}
-
 // The steps of DivRemProduct for an M-limb divisor (schoolbook division,
 // Knuth, TAOCP vol. 2, 4.3.1, algorithm D). The number is taken shifted left
 // like the divisor, a limb at a time as the steps reach it (Shifted), so that

@@ -78,6 +78,31 @@ inline int StoreLimbs(const Limbs& n) noexcept {
   return cells;
 }
 
+// x[0..count) -= q * d[0..count); returns what is borrowed from above,
+// below 2^64 since q * d + borrow is at most (2^64 - 1) * 2^64. For the
+// steps of the long divisions.
+inline std::uint64_t SubtractProduct(std::uint64_t* x, const std::uint64_t* d, int count,
+                                     std::uint64_t q) noexcept {
+  std::uint64_t carry = 0;
+#if PICTOPAK_NATIVE_WIDE
+  for (int i = 0; i < count; ++i) {
+    const Wide p = static_cast<Wide>(d[i]) * q + carry;
+    const auto low = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64) + (x[i] < low ? 1 : 0);
+    x[i] -= low;
+  }
+#else
+  const HalvedMultiplier halves(q);
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t high = 0;
+    const std::uint64_t low = MulWidePortable(d[i], halves, high) + carry;
+    carry = high + (low < carry ? 1 : 0) + (x[i] < low ? 1 : 0);
+    x[i] -= low;
+  }
+#endif
+  return carry;
+}
+
 // w[0, k) += d[0, k); returns the carry out of the top. For the add-back
 // of the long divisions, where an estimated quotient limb was one too big.
 inline std::uint64_t AddLimbs(std::uint64_t* w, const std::uint64_t* d, int k) noexcept {

@@ -238,29 +238,6 @@ void Reshift(std::uint64_t* to, const std::uint64_t* from, int count, int room, 
   }
 }
 
-// x[0..count) -= q * d[0..count); returns what is borrowed from above.
-std::uint64_t SubtractProduct(std::uint64_t* x, const std::uint64_t* d, int count,
-                              std::uint64_t q) noexcept {
-  std::uint64_t carry = 0;
-#if PICTOPAK_NATIVE_WIDE
-  for (int i = 0; i < count; ++i) {
-    const Wide p = static_cast<Wide>(d[i]) * q + carry;
-    const auto low = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64) + (x[i] < low ? 1 : 0);
-    x[i] -= low;
-  }
-#else
-  const HalvedMultiplier halves(q);
-  for (int i = 0; i < count; ++i) {
-    std::uint64_t high = 0;
-    const std::uint64_t low = MulWidePortable(d[i], halves, high) + carry;
-    carry = high + (low < carry ? 1 : 0) + (x[i] < low ? 1 : 0);
-    x[i] -= low;
-  }
-#endif
-  return carry;
-}
-
 // x[0..count) += q * c[0..count); returns the carry out, at most q. With c
 // = 2^(64 count) - d, this is x - q * d + q * 2^(64 count): the same row as
 // SubtractProduct, whose borrow is then q minus this carry, with one carry
