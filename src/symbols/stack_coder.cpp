@@ -284,8 +284,17 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
 // the group's product, becomes 2^64 * H + PushAll(L). Before the group of
 // product A, x is below A times the product of the groups after it, times
 // 2^64 for each group before it: below A * 2^192, so H has three limbs and
-// x3 < A. Shifted like A, x gives H in three 2-by-1 steps, with x3 starting
-// the remainder. Everything stays in registers.
+// x3 < A. Everything stays in registers.
+//
+// Plainly, x shifted like A gives H in three 2-by-1 steps, with x3 starting
+// the remainder. But x0, the last group's pushes, ends the chain, and the
+// middle step would wait for its top bits too. So H goes by the top three
+// limbs first: with Z = (x3, x2, x1), x = 2^64 Z + x0 and
+//   H = 2^64 floor(Z / A) + floor((2^64 (Z mod A) + x0) / A),
+// where the second term is below 2^64 since x0 is. Z shifted by A's shift s
+// gives floor(Z / A) and (Z mod A) 2^s in two steps that need no x0; the
+// last step divides (Z mod A) 2^(64 + s) + x0 2^s, whose top limb is that
+// remainder with x0's top s bits in its low s bits, which are zero.
 std::array<std::uint64_t, 4> PushThirtyTwo(const std::array<std::uint64_t, 4>& low,
                                            const std::array<Group, 4>& run,
                                            const std::array<Divisor, 4>& divisors) noexcept {
@@ -294,15 +303,13 @@ std::array<std::uint64_t, 4> PushThirtyTwo(const std::array<std::uint64_t, 4>& l
     const Divisor& d = divisors[g];
     const int s = d.shift;
     const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
-    std::uint64_t r = (x3 << s) | spill(x2);
-    const QuotientRemainder a = DivideNormalised(r, (x2 << s) | spill(x1), d);
-    const QuotientRemainder b = DivideNormalised(a.remainder, (x1 << s) | spill(x0), d);
-    const QuotientRemainder c = DivideNormalised(b.remainder, x0 << s, d);
-    r = c.remainder >> s;
+    const QuotientRemainder a = DivideNormalised((x3 << s) | spill(x2), (x2 << s) | spill(x1), d);
+    const QuotientRemainder b = DivideNormalised(a.remainder, x1 << s, d);
+    const QuotientRemainder c = DivideNormalised(b.remainder | spill(x0), x0 << s, d);
     x3 = a.quotient;
     x2 = b.quotient;
     x1 = c.quotient;
-    x0 = PushAll(r, run[g]);
+    x0 = PushAll(c.remainder >> s, run[g]);
   }
   return {x0, x1, x2, x3};
 }
