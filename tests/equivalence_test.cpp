@@ -424,10 +424,27 @@ TEST_F(Equivalence, PredictionGivesTheSamePicture) {
       std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
       Ref.faceGrid = core::FaceGrid;
     }
-    if (trial % 4 < 2) {
+    if (trial % 4 == 0) {
       GenFace();
       ref::GenFace();
       EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+    } else if (trial % 4 == 1) {
+      // The form pack takes: the same cells, and the transformed picture
+      // handed over as words of bits, a non-zero cell counting as set.
+      core::FaceRows rows;
+      rows.fill(~std::uint64_t{0});
+      core::GenFaceRows(rows);
+      ref::GenFace();
+      EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+      for (int y = 0; y < 48; ++y) {
+        std::uint64_t expected = 0;
+        for (int x = 0; x < 48; ++x) {
+          if (Ref.faceGrid[static_cast<std::size_t>(y * 48 + x)] != 0) {
+            expected |= std::uint64_t{1} << x;
+          }
+        }
+        EXPECT_EQ(rows[static_cast<std::size_t>(y)], expected) << "row " << y;
+      }
     } else {
       UnGenFace();
       ref::UnGenFace();
@@ -502,6 +519,12 @@ TEST_F(Equivalence, EntryPointsGiveTheSameTexts) {
     EXPECT_EQ(pictopak(buf.data()), StatusOk);
     EXPECT_EQ(ref::Pack(expected.data()), StatusOk);
     ASSERT_EQ(buf, expected);
+    // What pack leaves: the transformed picture, the picture as read, the
+    // stack and the number, however the stages hand the picture on.
+    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+    EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+    ExpectSameStack();
+    ExpectSameNumber();
     const std::string packed = buf.c_str();
     buf = Buffer(packed);
     expected = Buffer(packed);

@@ -22,11 +22,15 @@ std::int32_t TopLevelCall(Stages&& stages) noexcept {
 
 }  // namespace
 
+// ReadFace, GenFace and CompAll, with the transformed picture handed from
+// GenFace to CompAll as words of bits, the form in which both work on it,
+// rather than read back from FaceGrid, which GenFace writes all the same.
 std::int32_t Pack(char* buf) noexcept {
   return TopLevelCall([buf] {
     core::ReadFace(buf);
-    core::GenFace();
-    core::CompAll(buf);
+    core::FaceRows transformed;
+    core::GenFaceRows(transformed);
+    core::CompAllRows(transformed, buf);
   });
 }
 

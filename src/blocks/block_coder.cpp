@@ -22,6 +22,7 @@
 
 #include "blocks/block_decoder.hpp"
 #include "core/face_grid.hpp"
+#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -146,37 +147,39 @@ struct BlockCellsOnBits {
   std::array<std::uint64_t, 4> patterns;
 };
 
-// Eight cells from p, the first in the low byte, on every byte order.
-std::uint64_t LoadEightCells(const std::uint8_t* p) noexcept {
-  std::uint64_t eight = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&eight, p, 8);
-  } else {
-    for (int j = 7; j >= 0; --j) eight = (eight << 8) | p[j];
-  }
-  return eight;
+// The pairs of bits of the low 32 bits of x, each pair moved to the low
+// half of a nibble: bits 2k and 2k + 1 to bits 4k and 4k + 1. Each step
+// doubles the gaps between ever smaller pieces (halves, then bytes, nibbles
+// and pairs), and the masks keep only the pieces where they land.
+constexpr std::uint64_t SpreadPairs(std::uint64_t x) noexcept {
+  x &= 0xFFFFFFFFu;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (x | (x << 2)) & 0x3333333333333333u;
 }
 
-// The patterns of the four cells whose top-left pixels are top[0], top[2],
-// top[4] and top[6], in the four nibbles of the result, the first lowest.
-// Plain form: CellPattern of each, a pixel counting as set when its byte is
-// non-zero. Here eight bytes at once: b | ((b & 0x7F) + 0x7F) has its top
-// bit set exactly when b is non-zero (nothing carries out of the byte);
-// moved down to bit 0 for the top row and bit 2 for the bottom one, pixel
-// j's byte holds its two pixels, and byte 2k + 1's moved down seven places
-// lands in bits 1 and 3 of byte 2k: the pattern of cell k in byte 2k. One
-// multiplication then moves nibble k (at bit 16k) to bit 48 + 4k: the term
-// 2^(48 - 12j) puts nibble k at slot 4k - 3j, distinct for every k and j,
-// so nothing overlaps or carries.
-std::uint64_t FourPatterns(const std::uint8_t* top) noexcept {
-  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t upper = LoadEightCells(top), lower = LoadEightCells(top + GridStride);
-  const std::uint64_t upperSet = (upper | ((upper & Low7) + Low7)) & ~Low7;
-  const std::uint64_t lowerSet = (lower | ((lower & Low7) + Low7)) & ~Low7;
-  std::uint64_t pairs = (upperSet >> 7) | (lowerSet >> 5);
-  pairs |= pairs >> 7;
-  return ((pairs & 0x000F000F000F000Fu) * 0x0001001001001000u) >> 48;
+static_assert(SpreadPairs(0xFFFFFFFFu) == 0x3333333333333333u);
+static_assert(SpreadPairs(0x9u << 30) == 0x21ull << 60);
+
+// The patterns of the cells in two rows of the picture, top and bottom as
+// words of bits (bit x for column x): cell k covers columns 2k and 2k + 1,
+// and its pattern (CellPattern: top-left in bit 0, top-right, bottom-left,
+// bottom-right in bit 3) is the pair of top bits with the pair of bottom
+// bits above it, nibble k of the result for the cells of columns 0 to 31,
+// nibble k - 16 of high for those of columns 32 to 63.
+struct CellRow {
+  std::uint64_t low, high;
+};
+
+constexpr CellRow CellRowOf(std::uint64_t top, std::uint64_t bottom) noexcept {
+  return {SpreadPairs(top) | (SpreadPairs(bottom) << 2),
+          SpreadPairs(top >> 32) | (SpreadPairs(bottom >> 32) << 2)};
 }
+
+static_assert(CellRowOf(0x1, 0).low == 0x1 && CellRowOf(0x2, 0).low == 0x2 &&
+              CellRowOf(0, 0x1).low == 0x4 && CellRowOf(0, 0x2).low == 0x8 &&
+              CellRowOf(std::uint64_t{1} << 47, 0).high == 0x2ull << 28);
 
 // Bit 4k of the result: whether nibble k of patterns is non-zero, that is
 // whether cell k holds a set pixel.
@@ -304,18 +307,23 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
 // cell's pattern is its four bits. A block's symbols are gathered first and
 // then go onto the stack in one move where there is room for them all.
-void CompressPicture(const std::uint8_t* grid) noexcept {
-  for (int by = 0; by < FaceSide; by += 16) {
+void CompressRows(const FaceRows& rows) noexcept {
+  for (int by = 0; by < FaceSide; by += 2 * CellsPerSide) {
+    // The cells of the three blocks, cell rows of the band from the top.
+    std::array<CellRow, CellsPerSide> band;
+    for (int cy = 0; cy < CellsPerSide; ++cy) {
+      const auto top = static_cast<std::size_t>(by + 2 * cy);
+      band[static_cast<std::size_t>(cy)] = CellRowOf(rows[top], rows[top + 1]);
+    }
     Unrolled<3>([&](auto b) {
-      constexpr int bx = 16 * b;
       // Nibble cx of cells[cy] is cell (cx, cy)'s pattern; byte k of a
       // cell row holds the patterns of cells 2k and 2k + 1, which two cell
       // rows 2b and 2b + 1 share with a 4x4 node, and interleaving their
       // bytes puts the node's four cells in Z order, 16 bits to a node.
       std::array<std::uint64_t, CellsPerSide> cells;
       Unrolled<CellsPerSide>([&](auto cy) {
-        const std::uint8_t* row = grid + (by + 2 * cy) * GridStride + bx;
-        cells[cy] = FourPatterns(row) | (FourPatterns(row + 8) << 16);
+        const CellRow& row = band[cy];
+        cells[cy] = b == 0 ? row.low & 0xFFFFFFFFu : b == 1 ? row.low >> 32 : row.high;
       });
       // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
       // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
@@ -342,6 +350,14 @@ void CompressPicture(const std::uint8_t* grid) noexcept {
       SymbolCount += count;
     });
   }
+}
+
+void CompressPicture(const std::uint8_t* grid) noexcept {
+  FaceRows rows;
+  for (int y = 0; y < FaceSide; ++y) {
+    rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * GridStride);
+  }
+  CompressRows(rows);
 }
 
 }  // namespace ppk::core

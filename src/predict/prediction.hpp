@@ -15,6 +15,9 @@ extern std::array<std::uint8_t, FaceCells> SourceCopy;
 // the earlier pixels of source (which may be FaceGrid itself).
 void ApplyPrediction(const std::uint8_t* source) noexcept;
 void GenFace() noexcept;
+// GenFace, which also hands over the transformed picture as words of bits
+// (a non-zero cell counting as set).
+void GenFaceRows(FaceRows& transformed) noexcept;
 void UnGenFace() noexcept;
 // UnGenFace of a picture held as words of bits, in place.
 void UnGenFaceRows(FaceRows& rows) noexcept;
