@@ -9,7 +9,9 @@
 // the cells' patterns as nibbles in Z order both tests are masks on the
 // words of their occupancy bits; below a Grey 8x8 node each cell adds the
 // same few entries whatever its node's kind, of which a table says how many
-// are kept (BlockSymbols).
+// are kept (BlockSymbols); and how many symbols a block gives follows from
+// the same occupancy bits (BlockSymbolCount), so its symbols can go straight
+// onto the stack with the two entries after them put back.
 
 #include "blocks/block_coder.hpp"
 
@@ -220,47 +222,98 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 }
 
 // What a cell of a 4x4 node adds, by the node's kind and the cell's
-// pattern, written as two entries (CellSteps) of which the first few
-// (CellCounts) are kept: in a Black node the pattern alone; in a Grey node
-// the cell's kind (White for pattern 0) and, if Black, its pattern; in a
-// White node nothing. The second entry is always the pattern.
+// pattern, written as two entries of which the first few are kept: in a
+// Black node the pattern alone; in a Grey node the cell's kind (White for
+// pattern 0) and, if Black, its pattern; in a White node nothing. The second
+// entry is always the pattern. A step is 32 bytes, its entries and then how
+// many of them are kept, so that the pattern times 32, which one shift and
+// one mask take from a node's patterns (ScaledPattern), locates all of it.
 struct CellStep {
   std::array<const Probability*, 2> entries;
+  std::uint64_t kept;
+  std::uint64_t unused;
 };
+
+inline constexpr int CellStepBytes = 32;
 
 constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
   std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> steps{};
   for (std::size_t p = 0; p < GreyPatterns; ++p) {
     const Probability* pattern = &GreyModel[p];
     const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
-    steps[Black][p] = {{pattern, pattern}};
-    steps[Grey][p] = {{kind, pattern}};
-    steps[White][p] = {{pattern, pattern}};
+    steps[Black][p] = {{pattern, pattern}, 1, 0};
+    steps[Grey][p] = {{kind, pattern}, p != 0 ? 2u : 1u, 0};
+    steps[White][p] = {{pattern, pattern}, 0, 0};
   }
   return steps;
 }();
 
-constexpr std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> CellCounts = [] {
-  std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> counts{};
-  for (std::size_t p = 0; p < GreyPatterns; ++p) {
-    counts[Black][p] = 1;
-    counts[Grey][p] = p != 0 ? 2 : 1;
-    counts[White][p] = 0;
+// A 4x4 node by its cells' occupancy (bit k for cell k): the record of its
+// kind at level 2, and its kind's cell steps.
+struct NodeStep {
+  const Probability* kind;
+  const std::array<CellStep, GreyPatterns>* cells;
+};
+
+constexpr std::array<NodeStep, 16> NodeSteps = [] {
+  std::array<NodeStep, 16> nodes{};
+  for (std::size_t o = 0; o < nodes.size(); ++o) {
+    const int kind = KindOf(o, 15);
+    nodes[o] = {&LevelGroup(2)[kind], &CellSteps[static_cast<std::size_t>(kind)]};
   }
-  return counts;
+  return nodes;
 }();
 
+// The occupancy bits of a 4x4 node's cells (bits 0, 4, 8 and 12, as
+// Occupied leaves them) as bits 0 to 3: the term 2^(3j) of the multiplier
+// moves bit 4k to 4k + 3j, which is 12 + k for j = 4 - k; no two terms meet
+// (4k + 3j = 4k' + 3j' needs j - j' a multiple of 4), so nothing carries.
+constexpr std::size_t NodeOccupancy(std::uint64_t occupied) noexcept {
+  return static_cast<std::size_t>(((occupied & 0x1111u) * 0x1248u) >> 12) & 15;
+}
+
+static_assert(NodeOccupancy(0x0001) == 1 && NodeOccupancy(0x0010) == 2 &&
+              NodeOccupancy(0x0100) == 4 && NodeOccupancy(0x1000) == 8 &&
+              NodeOccupancy(0x1111) == 15 && NodeOccupancy(0x1010) == 10);
+
+// The nibble of patterns at bit Shift, times 32, in one shift and one mask.
+template <int Shift>
+constexpr std::size_t ScaledPattern(std::uint64_t patterns) noexcept {
+  constexpr int Scale = 5;  // 32 = CellStepBytes
+  if constexpr (Shift >= Scale) {
+    return static_cast<std::size_t>(patterns >> (Shift - Scale)) & (0xFu << Scale);
+  } else {
+    return static_cast<std::size_t>(patterns << (Scale - Shift)) & (0xFu << Scale);
+  }
+}
+
+static_assert(sizeof(CellStep) == CellStepBytes);
+static_assert(ScaledPattern<0>(0x9) == 9 * 32 && ScaledPattern<4>(0x90) == 9 * 32 &&
+              ScaledPattern<8>(0xF9F) == 15 * 32 && ScaledPattern<60>(0x9ull << 60) == 9 * 32);
+
+// The step of a cell, located by its pattern times 32 within its node's
+// steps: its entries written at out, and how many of them are kept.
+std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::size_t scaled,
+                         const Probability** out) noexcept {
+  const char* step = reinterpret_cast<const char*>(steps.data()) + scaled;
+  std::memcpy(out, step, sizeof(CellStep::entries));
+  std::uint64_t kept = 0;
+  std::memcpy(&kept, step + sizeof(CellStep::entries), sizeof(kept));
+  return static_cast<std::size_t>(kept);
+}
+
 // Writes the symbols of a 16x16 block at out, in the order Compress pushes
-// them, and returns their number. Compress visits the quadtree depth first:
-// a node's kind, then, for Grey, its four quadrants' symbols, or, for
-// Black, its cells' patterns in Z order. A node is White when none of its
+// them, and returns their number; the two entries after them may be
+// written over too. Compress visits the quadtree depth first: a node's
+// kind, then, for Grey, its four quadrants' symbols, or, for Black, its
+// cells' patterns in Z order. A node is White when none of its
 // cells is occupied and Black when all are, which for pixels of 0 and 1 are
 // AllWhite and AllBlack; a 2x2 node is never Grey. The 8x8 nodes take a
 // branch on their kind; below them each cell is one table step without a
 // branch (CellSteps), whose entries a later step writes over unless kept.
-int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept {
+int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcept {
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
-  const Probability** next = out.data();
+  const Probability** next = out;
   const auto patternsOf = [&next](std::uint64_t patterns) {
     Unrolled<16>([&](auto z) {
       *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
@@ -275,7 +328,7 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
   if (kind0 == Black) {
     for (const std::uint64_t patterns : block.patterns) patternsOf(patterns);
   }
-  if (kind0 != Grey) return static_cast<int>(next - out.data());
+  if (kind0 != Grey) return static_cast<int>(next - out);
   for (std::size_t q = 0; q < 4; ++q) {
     const std::uint64_t quadrant = occupied[q];
     const std::uint64_t patterns = block.patterns[q];
@@ -285,22 +338,55 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
       patternsOf(patterns);
     } else if (kind1 == Grey) {
       Unrolled<4>([&](auto n) {
-        const int kind2 = KindOf((quadrant >> (16 * n)) & 0x1111u, 0x1111u);
-        *next++ = &LevelGroup(2)[kind2];
-        const auto& steps = CellSteps[static_cast<std::size_t>(kind2)];
-        const auto& counts = CellCounts[static_cast<std::size_t>(kind2)];
+        const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
+        *next++ = node.kind;
         Unrolled<4>([&](auto i) {
-          const auto pattern = static_cast<std::size_t>((patterns >> (16 * n + 4 * i)) & 0xFu);
-          std::memcpy(next, steps[pattern].entries.data(), sizeof(CellStep));
-          next += counts[pattern];
+          next += TakeCellStep(*node.cells, ScaledPattern<16 * n + 4 * i>(patterns), next);
         });
       });
     }
   }
-  return static_cast<int>(next - out.data());
+  return static_cast<int>(next - out);
 }
 
 }  // namespace
+
+// The number of symbols BlockSymbols writes for a block, from its cells'
+// occupancy alone. A White node gives 1, a Black one 1 and a pattern per
+// cell (65 at 16x16, 17 at 8x8, 5 at 4x4), a Grey one 1 and its quadrants'
+// symbols; a 2x2 node gives 1, and 1 more if occupied. So a Grey 4x4 node
+// gives 5 and one per occupied cell, and a Grey 8x8 node 1 and, per 4x4
+// node, 1 if White, 5 if Black and 5 plus its occupied cells if Grey: 5 +
+// 4 (nodes not White - Black nodes) + its occupied cells, as a Black 4x4
+// node's four occupied cells count 4 there in place of nothing.
+// Bits at 16n of a Grey 8x8 node's occupancy, one per 4x4 node, are summed
+// by one multiplication (the sum, at most 4, lands in the top 16 bits), and
+// its occupied cells likewise at 4-bit steps (at most 15 of them, as a node
+// with all 16 is Black, and no partial sum carries out of its nibble).
+constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
+  constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
+  constexpr std::uint64_t NodeBits = 0x0001000100010001u;
+  std::array<std::uint64_t, 4> occupied{};
+  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
+  const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
+  if (any == 0) return 1;
+  if (all == AllOccupied) return 1 + 4 * 16;
+  int count = 1;
+  for (const std::uint64_t quadrant : occupied) {
+    std::uint64_t notWhite = quadrant | (quadrant >> 8);
+    notWhite |= notWhite >> 4;
+    std::uint64_t black = quadrant & (quadrant >> 8);
+    black &= black >> 4;
+    const auto nodes = static_cast<int>(((notWhite & NodeBits) * NodeBits) >> 48);
+    const auto blackNodes = static_cast<int>(((black & NodeBits) * NodeBits) >> 48);
+    const auto cells = static_cast<int>((quadrant * AllOccupied) >> 60);
+    count += quadrant == 0             ? 1
+             : quadrant == AllOccupied ? 1 + 16
+                                       : 5 + 4 * (nodes - blackNodes) + cells;
+  }
+  return count;
+}
 
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
@@ -337,15 +423,28 @@ void CompressRows(const FaceRows& rows) noexcept {
               ((upper >> (32 * qx)) & 0xFFFFFFFFu) | ((lower >> (32 * qx)) << 32);
         });
       });
+      // Room for the whole block and the two entries after it: the block's
+      // symbols go straight onto the stack, the same entries as one RevPush
+      // a symbol, with the check made once, and the two entries after them
+      // are put back as they were.
+      const int count = BlockSymbolCount(block);
+      const auto at = static_cast<std::size_t>(SymbolCount);
+      if (SymbolCount + count + 2 <= StackSlots) {
+        const std::array<const Probability*, 2> after{SymbolStack[at + count],
+                                                      SymbolStack[at + count + 1]};
+        BlockSymbols(block, SymbolStack.data() + at);
+        SymbolStack[at + count] = after[0];
+        SymbolStack[at + count + 1] = after[1];
+        SymbolCount += count;
+        return;
+      }
       BlockSymbolBuffer symbols;
-      const int count = BlockSymbols(block, symbols);
+      static_cast<void>(BlockSymbols(block, symbols.data()));
       if (SymbolCount + count > StackLimit) {
         // RevPush fails at the entry where the stack fills.
         for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
         return;
       }
-      // Room for the whole block: the same entries as one RevPush a
-      // symbol, with the check made once.
       std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
       SymbolCount += count;
     });
