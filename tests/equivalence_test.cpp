@@ -15,6 +15,7 @@
 #include "bignum/big_number.hpp"
 #include "core/face_grid.hpp"
 #include "core/failure.hpp"
+#include "facetext/face_text.hpp"
 #include "pictopak.h"
 #include "predict/prediction.hpp"
 #include "reference/reference.hpp"
@@ -490,10 +491,32 @@ TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
     }
     SetGrid();
     std::string buf = Buffer(text), expected = Buffer(text);
-    const std::int32_t status = StatusOf([&] { ReadFace(buf.data()); });
-    EXPECT_EQ(status, ref::ReadFace(expected.data()));
+    if (trial % 2 == 0) {
+      const std::int32_t status = StatusOf([&] { ReadFace(buf.data()); });
+      EXPECT_EQ(status, ref::ReadFace(expected.data()));
+      EXPECT_EQ(buf, expected);
+      EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+      continue;
+    }
+    // The form pack takes: the same buffer and status, the picture as
+    // words of bits, and FaceGrid left alone.
+    const auto grid = core::FaceGrid;
+    core::FaceRows rows;
+    rows.fill(~std::uint64_t{0});
+    core::Outcome = StatusOk;
+    core::RunGuarded([&] { core::ReadFaceRows(buf.data(), rows); });
+    const std::int32_t status = core::Outcome;
+    ASSERT_EQ(status, ref::ReadFace(expected.data()));
     EXPECT_EQ(buf, expected);
-    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+    EXPECT_EQ(core::FaceGrid, grid);
+    if (status == StatusMissingDigits) continue;
+    for (int y = 0; y < 48; ++y) {
+      std::uint64_t word = 0;
+      for (int x = 0; x < 48; ++x) {
+        if (Ref.faceGrid[static_cast<std::size_t>(y * 48 + x)] != 0) word |= std::uint64_t{1} << x;
+      }
+      EXPECT_EQ(rows[static_cast<std::size_t>(y)], word) << "row " << y;
+    }
   }
 }
 

@@ -22,14 +22,15 @@ std::int32_t TopLevelCall(Stages&& stages) noexcept {
 
 }  // namespace
 
-// ReadFace, GenFace and CompAll, with the transformed picture handed from
-// GenFace to CompAll as words of bits, the form in which both work on it,
-// rather than read back from FaceGrid, which GenFace writes all the same.
+// ReadFace, GenFace and CompAll, with the picture handed from each to the
+// next as words of bits, the form in which all three work on it, rather
+// than through FaceGrid's cells; GenFace writes SourceCopy and FaceGrid as
+// the three stages leave them.
 std::int32_t Pack(char* buf) noexcept {
   return TopLevelCall([buf] {
-    core::ReadFace(buf);
-    core::FaceRows transformed;
-    core::GenFaceRows(transformed);
+    core::FaceRows picture, transformed;
+    core::ReadFaceRows(buf, picture);
+    core::GenFaceOfRows(picture, transformed);
     core::CompAllRows(transformed, buf);
   });
 }

@@ -894,6 +894,23 @@ void GenFace() noexcept {
   GenFaceRows(transformed);
 }
 
+// GenFace as pack takes it, from the picture as words: SourceCopy and
+// FaceGrid are written whole from their words, as GenFaceRows leaves them
+// for a FaceGrid of those cells.
+void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept {
+  for (int y = 0; y < FaceSide; ++y) {
+    StoreRowBits<FaceSide / 8>(SourceCopy.data() + y * FaceSide,
+                               picture[static_cast<std::size_t>(y)]);
+  }
+  FaceRows& predictions = transformed;
+  TransformBits(picture, predictions);
+  for (int y = 0; y < FaceSide; ++y) {
+    const auto r = static_cast<std::size_t>(y);
+    transformed[r] = picture[r] ^ predictions[r];
+    StoreRowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide, transformed[r]);
+  }
+}
+
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
 
 // Untransform on the words alone, row by row as there: row 0 never changes,

@@ -18,6 +18,10 @@ void GenFace() noexcept;
 // GenFace, which also hands over the transformed picture as words of bits
 // (a non-zero cell counting as set).
 void GenFaceRows(FaceRows& transformed) noexcept;
+// The same for FaceGrid holding the picture given as words (bits 0 to 47),
+// without reading FaceGrid: it is written whole, as are SourceCopy and
+// transformed.
+void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept;
 void UnGenFace() noexcept;
 // UnGenFace of a picture held as words of bits, in place.
 void UnGenFaceRows(FaceRows& rows) noexcept;
