@@ -17,7 +17,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -225,25 +225,25 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 // pattern, written as two entries of which the first few are kept: in a
 // Black node the pattern alone; in a Grey node the cell's kind (White for
 // pattern 0) and, if Black, its pattern; in a White node nothing. The second
-// entry is always the pattern. A step is 32 bytes, its entries and then how
-// many of them are kept, so that the pattern times 32, which one shift and
-// one mask take from a node's patterns (ScaledPattern), locates all of it.
-struct CellStep {
-  std::array<const Probability*, 2> entries;
-  std::uint64_t kept;
-  std::uint64_t unused;
-};
-
+// entry is always the pattern. A step is 32 bytes on every host, its
+// entries and then how many of them are kept, so that the pattern times 32,
+// which one shift and one mask take from a node's patterns (ScaledPattern),
+// locates all of it.
 inline constexpr int CellStepBytes = 32;
+
+struct alignas(CellStepBytes) CellStep {
+  std::array<const Probability*, 2> entries;
+  std::size_t kept;
+};
 
 constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
   std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> steps{};
   for (std::size_t p = 0; p < GreyPatterns; ++p) {
     const Probability* pattern = &GreyModel[p];
     const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
-    steps[Black][p] = {{pattern, pattern}, 1, 0};
-    steps[Grey][p] = {{kind, pattern}, p != 0 ? 2u : 1u, 0};
-    steps[White][p] = {{pattern, pattern}, 0, 0};
+    steps[Black][p] = {{pattern, pattern}, 1};
+    steps[Grey][p] = {{kind, pattern}, p != 0 ? 2u : 1u};
+    steps[White][p] = {{pattern, pattern}, 0};
   }
   return steps;
 }();
@@ -297,9 +297,9 @@ std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::s
                          const Probability** out) noexcept {
   const char* step = reinterpret_cast<const char*>(steps.data()) + scaled;
   std::memcpy(out, step, sizeof(CellStep::entries));
-  std::uint64_t kept = 0;
-  std::memcpy(&kept, step + sizeof(CellStep::entries), sizeof(kept));
-  return static_cast<std::size_t>(kept);
+  std::size_t kept = 0;
+  std::memcpy(&kept, step + offsetof(CellStep, kept), sizeof(kept));
+  return kept;
 }
 
 // Writes the symbols of a 16x16 block at out, in the order Compress pushes
