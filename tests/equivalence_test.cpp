@@ -430,11 +430,18 @@ TEST_F(Equivalence, PredictionGivesTheSamePicture) {
       ref::GenFace();
       EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
     } else if (trial % 4 == 1) {
-      // The form pack takes: the same cells, and the transformed picture
-      // handed over as words of bits, a non-zero cell counting as set.
-      core::FaceRows rows;
-      rows.fill(~std::uint64_t{0});
-      core::GenFaceRows(rows);
+      // The form pack takes, on a picture of 0 and 1 given as words of bits
+      // (FaceGrid holds other cells, which it must not read): the same
+      // SourceCopy and FaceGrid, and the transformed picture as words.
+      core::FaceRows picture{}, transformed;
+      transformed.fill(~std::uint64_t{0});
+      for (int p = 0; p < core::FaceCells; ++p) {
+        const auto cell = static_cast<std::size_t>(p);
+        Ref.faceGrid[cell] = Ref.faceGrid[cell] != 0 ? 1 : 0;
+        if (Ref.faceGrid[cell] != 0) picture[cell / 48] |= std::uint64_t{1} << (p % 48);
+        core::FaceGrid[cell] = static_cast<std::uint8_t>(Below(256));
+      }
+      core::GenFaceOfRows(picture, transformed);
       ref::GenFace();
       EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
       for (int y = 0; y < 48; ++y) {
@@ -444,7 +451,7 @@ TEST_F(Equivalence, PredictionGivesTheSamePicture) {
             expected |= std::uint64_t{1} << x;
           }
         }
-        EXPECT_EQ(rows[static_cast<std::size_t>(y)], expected) << "row " << y;
+        EXPECT_EQ(transformed[static_cast<std::size_t>(y)], expected) << "row " << y;
       }
     } else {
       UnGenFace();

@@ -846,9 +846,8 @@ void ApplyPrediction(const std::uint8_t* source) noexcept {
 // other byte takes RowBits.
 // A row of 0 and 1 whose predictions flip some cell is then written whole
 // from its transformed word, which is the same as flipping those cells; a
-// row with other bytes has its cells flipped, keeping all but their bit 0,
-// and its transformed word read back from them (a non-zero cell is set).
-void GenFaceRows(FaceRows& transformed) noexcept {
+// row with other bytes has its cells flipped, keeping all but their bit 0.
+void GenFace() noexcept {
   FaceRows bits;
   std::uint64_t otherBytes = 0;  // bit y: row y holds a byte other than 0 and 1
   for (int y = 0; y < FaceSide; ++y) {
@@ -869,34 +868,24 @@ void GenFaceRows(FaceRows& transformed) noexcept {
     }
     bits[static_cast<std::size_t>(y)] = word;
   }
-  FaceRows& predictions = transformed;
+  FaceRows predictions;
   TransformBits(bits, predictions);
   for (int y = 0; y < FaceSide; ++y) {
     const auto r = static_cast<std::size_t>(y);
     const std::uint64_t flips = predictions[r];
-    if (flips == 0) {
-      transformed[r] = bits[r];
-      continue;
-    }
+    if (flips == 0) continue;
     std::uint8_t* cells = FaceGrid.data() + y * FaceSide;
     if (((otherBytes >> y) & 1) != 0) {
       XorRowBits(cells, flips);
-      transformed[r] = RowBits<FaceSide / 8>(cells);
     } else {
-      transformed[r] = bits[r] ^ flips;
-      StoreRowBits<FaceSide / 8>(cells, transformed[r]);
+      StoreRowBits<FaceSide / 8>(cells, bits[r] ^ flips);
     }
   }
 }
 
-void GenFace() noexcept {
-  FaceRows transformed;
-  GenFaceRows(transformed);
-}
-
 // GenFace as pack takes it, from the picture as words: SourceCopy and
-// FaceGrid are written whole from their words, as GenFaceRows leaves them
-// for a FaceGrid of those cells.
+// FaceGrid are written whole from their words, as GenFace leaves them for
+// a FaceGrid of those cells, and the transformed picture is handed on.
 void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept {
   for (int y = 0; y < FaceSide; ++y) {
     StoreRowBits<FaceSide / 8>(SourceCopy.data() + y * FaceSide,
