@@ -321,6 +321,34 @@ TEST_F(Equivalence, CompAllAtTheStackFillBoundFailsAtTheSameEntry) {
   EXPECT_LT(failed, 2 * 48 * 17);
 }
 
+// Stacks of every size up to ten batches of 32, beneath an all-clear
+// picture's nine symbols, so that the last batch of 32, the groups of
+// eight after it and the batches whose product of ranges stays below 2^64
+// fall at every offset. Small ranges (3, and 1) make such products: each
+// row draws them with its own chance.
+TEST_F(Equivalence, CompAllOfEveryStackSizeGivesTheSameText) {
+  const double smallRanges[] = {0.0, 0.5, 0.9};
+  for (const double chance : smallRanges) {
+    for (int filled = 0; filled <= 330; ++filled) {
+      SCOPED_TRACE(::testing::Message() << chance << " " << filled);
+      std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+      Ref.faceGrid = core::FaceGrid;
+      SetStack(0, false);
+      for (int k = 0; k < filled; ++k) {
+        if (Chance(chance)) {
+          core::SymbolStack[static_cast<std::size_t>(k)] =
+              Chance(0.5) ? &core::GreyModel[15] : &core::LevelModel[0];
+        }
+      }
+      core::SymbolCount = filled;
+      Ref.symbolStack = core::SymbolStack;
+      Ref.symbolCount = filled;
+      SetNumber(0);
+      EXPECT_EQ(ExpectSameCompAll(), StatusOk);
+    }
+  }
+}
+
 // Records from outside the models, as a caller of RevPush may pass: some of
 // them own values past 255, which BigAdd takes modulo 256, and some carry
 // high bits in their range. Spread through the stack, they must be coded as

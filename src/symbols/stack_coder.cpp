@@ -253,15 +253,6 @@ void CodeSixteen(Limbs& n, const Group& first, const Group& second) noexcept {
   ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
 }
 
-std::array<Group, 4> TakeRun(int top) noexcept {
-  std::array<Group, 4> run;
-  for (int g = 0; g < 4; ++g) {
-    TakeGroup(top - 8 * g, run[static_cast<std::size_t>(g)]);
-    if (run[static_cast<std::size_t>(g)].size != 8) break;
-  }
-  return run;
-}
-
 // The product of the four groups' divisors, as four limbs.
 std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept {
   const Wide p = static_cast<Wide>(run[0].product) * run[1].product;
@@ -286,51 +277,140 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
 // 2^64 for each group before it: below A * 2^192, so H has three limbs and
 // x3 < A. Shifted like A, x gives H in three 2-by-1 steps, with x3 starting
 // the remainder. Everything stays in registers.
+//
+// One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L).
+[[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
+                                                   const Group& group, const Divisor& d) noexcept {
+  const int s = d.shift;
+  const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
+  std::uint64_t r = (x[3] << s) | spill(x[2]);
+  const QuotientRemainder a = DivideNormalised(r, (x[2] << s) | spill(x[1]), d);
+  const QuotientRemainder b = DivideNormalised(a.remainder, (x[1] << s) | spill(x[0]), d);
+  const QuotientRemainder c = DivideNormalised(b.remainder, x[0] << s, d);
+  r = c.remainder >> s;
+  x[3] = a.quotient;
+  x[2] = b.quotient;
+  x[1] = c.quotient;
+  x[0] = PushAll(r, group);
+}
+
+// All four groups' pushes, x[0] the lowest limb.
 std::array<std::uint64_t, 4> PushThirtyTwo(const std::array<std::uint64_t, 4>& low,
                                            const std::array<Group, 4>& run,
                                            const std::array<Divisor, 4>& divisors) noexcept {
-  std::uint64_t x3 = low[3], x2 = low[2], x1 = low[1], x0 = low[0];
+  std::array<std::uint64_t, 4> x = low;
+  for (std::size_t g = 0; g < 4; ++g) PushGroupOnFour(x, run[g], divisors[g]);
+  return x;
+}
+
+// A batch of thirty-two symbols on its way: its four groups with the
+// reciprocals of their products, and, once its long division is done, the
+// remainder that its pushes take.
+struct Batch {
+  std::array<Group, 4> run;
+  std::array<Divisor, 4> divisors{Divisor(1), Divisor(1), Divisor(1), Divisor(1)};
+  std::array<std::uint64_t, 4> low;
+};
+
+// Whether all four groups are full.
+bool Full(const std::array<Group, 4>& run) noexcept {
+  return run[0].size == 8 && run[1].size == 8 && run[2].size == 8 && run[3].size == 8;
+}
+
+// The limbs of a product of four groups.
+int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
+  return r[3] != 0 ? 4 : r[2] != 0 ? 3 : r[1] != 0 ? 2 : 1;
+}
+
+// A divisor of two limbs to stand in where a batch has none (it is never
+// divided by).
+constexpr std::array<std::uint64_t, 2> Unused{1, 1};
+
+// The 32 symbols from stack entry top down into b, each group in place,
+// and the product of their divisors into r. Returns the product's limbs,
+// or 0 where the four groups are not all full or the product is below 2^64.
+int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r) noexcept {
   for (std::size_t g = 0; g < 4; ++g) {
-    const Divisor& d = divisors[g];
-    const int s = d.shift;
-    const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
-    std::uint64_t r = (x3 << s) | spill(x2);
-    const QuotientRemainder a = DivideNormalised(r, (x2 << s) | spill(x1), d);
-    const QuotientRemainder b = DivideNormalised(a.remainder, (x1 << s) | spill(x0), d);
-    const QuotientRemainder c = DivideNormalised(b.remainder, x0 << s, d);
-    r = c.remainder >> s;
-    x3 = a.quotient;
-    x2 = b.quotient;
-    x1 = c.quotient;
-    x0 = PushAll(r, run[g]);
+    TakeGroup(top - 8 * static_cast<int>(g), b.run[g]);
+    if (b.run[g].size != 8) return 0;
   }
-  return {x0, x1, x2, x3};
+  r = ProductOf(b.run);
+  const int limbs = LimbsOf(r);
+  if (limbs < 2) return 0;
+  b.divisors = {Divisor(b.run[0].product), Divisor(b.run[1].product), Divisor(b.run[2].product),
+                Divisor(b.run[3].product)};
+  return limbs;
+}
+
+// The batch's pushes on its remainder into limbs 0 to 3 of n, which holds
+// the quotient from limb 4 up (count limbs in all).
+void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
+  const std::array<std::uint64_t, 4> coded = PushThirtyTwo(batch.low, batch.run, batch.divisors);
+  for (std::size_t i = 0; i < 4; ++i) n.limb[i] = coded[i];
+  n.count = count;
+  Trim(n);
 }
 
 // The thirty-two pushes of four groups of eight onto n, by the identity
 // below with R the product of their divisors: n = R * H + L becomes
 // 256^32 * H + f(L), in one long division by R (DivRemProduct, R of two to
-// four limbs), and f(L) in four limbs (PushThirtyTwo). Returns false,
-// having changed nothing, where the four groups are not all full or R is
-// below 2^64.
-bool CodeThirtyTwo(Limbs& n) noexcept {
-  const std::array<Group, 4> run = TakeRun(SymbolCount - 1);
-  for (const Group& g : run) {
-    if (g.size != 8) return false;
-  }
-  const std::array<std::uint64_t, 4> r = ProductOf(run);
-  const int limbs = r[3] != 0 ? 4 : r[2] != 0 ? 3 : r[1] != 0 ? 2 : 1;
-  if (limbs < 2) return false;
-  const ProductDivisor divisor(r.data(), limbs);
-  const std::array<Divisor, 4> divisors{Divisor(run[0].product), Divisor(run[1].product),
-                                        Divisor(run[2].product), Divisor(run[3].product)};
-  std::array<std::uint64_t, 4> low{};
-  DivRemProduct(n, divisor, 4, low.data());
-  const std::array<std::uint64_t, 4> coded = PushThirtyTwo(low, run, divisors);
-  for (std::size_t i = 0; i < 4; ++i) n.limb[i] = coded[i];
-  Trim(n);
+// four limbs), and f(L) in four limbs (PushThirtyTwo); batch after batch
+// while four full groups with R of two limbs or more are left and the
+// number stays short enough. Each batch is made ready beside the pushes of
+// the one before: those are one chain of dependent steps, which leaves the
+// processor much of its width, and taking the next 32 symbols off the
+// stack, their products and their reciprocals depend on nothing the pushes
+// make. So that work goes in pieces between the groups of pushes, where the
+// processor runs it alongside, and the next long division finds its divisor
+// ready. Returns false, having changed nothing, where the first batch
+// cannot go by thirty-two.
+bool CodeThirtyTwos(Limbs& n) noexcept {
+  std::array<Batch, 2> batches;
+  std::array<std::uint64_t, 4> first;
+  const int firstLimbs = TakeBatch(SymbolCount - 1, batches[0], first);
+  if (firstLimbs == 0) return false;
+  batches[0].low = {};
+  DivRemProduct(n, ProductDivisor(first.data(), firstLimbs), 4, batches[0].low.data());
   SymbolCount -= 32;
-  return true;
+  for (std::size_t now = 0;; now ^= 1) {
+    const Batch& batch = batches[now];
+    Batch& next = batches[now ^ 1];
+    // The next number, but for its low four limbs: the quotient H from limb
+    // 4 up. With H zero it has at most 32 digits.
+    int count = n.count;
+    while (count > 4 && n.limb[static_cast<std::size_t>(count - 1)] == 0) --count;
+    n.count = count;
+    const int length = count > 4 ? ByteLength(n) : 0;
+    if (SymbolCount < 32 || length > LongestSafeNumber(32)) {
+      EndBatch(n, count, batch);
+      return true;
+    }
+    const int top = SymbolCount - 1;
+    std::array<std::uint64_t, 4> x = batch.low;
+    PushGroupOnFour(x, batch.run[0], batch.divisors[0]);
+    TakeGroup(top, next.run[0]);
+    TakeGroup(top - 8, next.run[1]);
+    PushGroupOnFour(x, batch.run[1], batch.divisors[1]);
+    TakeGroup(top - 16, next.run[2]);
+    TakeGroup(top - 24, next.run[3]);
+    const std::array<std::uint64_t, 4> r = ProductOf(next.run);
+    const int limbs = Full(next.run) ? LimbsOf(r) : 0;
+    const bool more = limbs >= 2;
+    const ProductDivisor divisor(more ? r.data() : Unused.data(), more ? limbs : 2);
+    PushGroupOnFour(x, batch.run[2], batch.divisors[2]);
+    next.divisors[0] = Divisor(next.run[0].product);
+    next.divisors[1] = Divisor(next.run[1].product);
+    PushGroupOnFour(x, batch.run[3], batch.divisors[3]);
+    next.divisors[2] = Divisor(next.run[2].product);
+    next.divisors[3] = Divisor(next.run[3].product);
+    for (std::size_t i = 0; i < 4; ++i) n.limb[i] = x[i];
+    Trim(n);
+    if (!more) return true;
+    // The division writes as many limbs of the remainder as R has.
+    next.low = {};
+    DivRemProduct(n, divisor, 4, next.low.data());
+    SymbolCount -= 32;
+  }
 }
 
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
@@ -346,7 +426,7 @@ bool CodeThirtyTwo(Limbs& n) noexcept {
 //
 // While 32 or more symbols are left, in four full groups of eight, k is 32:
 // R, of two to four limbs, divides the number in one pass of schoolbook
-// steps (DivRemProduct, CodeThirtyTwo), and f goes a group at a time on
+// steps (DivRemProduct, CodeThirtyTwos), and f goes a group at a time on
 // four limbs: L = A * H1 + L1, A the first group's product below 2^64, and
 // the group makes it 2^64 * H1 + f1(L1); that is divided by the next
 // group's product, and so on. Every push is on a 64-bit word. Otherwise,
@@ -363,7 +443,7 @@ bool CodeStackOnLimbs(Limbs& n) noexcept {
   while (SymbolCount > 0) {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
-    if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwo(n)) continue;
+    if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwos(n)) continue;
     std::array<Group, 2> run;
     TakeGroup(SymbolCount - 1, run[0]);
     // A record whose values would pass 255 goes to BigPush, with the rest.
