@@ -96,6 +96,11 @@ void CompAll(char* buf) noexcept {
   CodeStackAsText(buf);
 }
 
+void CompAllRows(const FaceRows& rows, char* buf) noexcept {
+  CompressRows(rows);
+  CodeStackAsText(buf);
+}
+
 // UnCompress on the nine blocks, each symbol from a window onto the number
 // rather than one BigPop at a time, as one run of cells; then the cells'
 // pixels, as words.
