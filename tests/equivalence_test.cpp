@@ -15,6 +15,7 @@
 #include "bignum/big_number.hpp"
 #include "core/face_grid.hpp"
 #include "core/failure.hpp"
+#include "facetext/face_text.hpp"
 #include "pictopak.h"
 #include "predict/prediction.hpp"
 #include "reference/reference.hpp"
@@ -452,10 +453,34 @@ TEST_F(Equivalence, PredictionGivesTheSamePicture) {
       std::fill_n(core::FaceGrid.begin() + first * 48, rows * 48, std::uint8_t{0});
       Ref.faceGrid = core::FaceGrid;
     }
-    if (trial % 4 < 2) {
+    if (trial % 4 == 0) {
       GenFace();
       ref::GenFace();
       EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+    } else if (trial % 4 == 1) {
+      // The form pack takes, on a picture of 0 and 1 given as words of bits
+      // (FaceGrid holds other cells, which it must not read): the same
+      // SourceCopy and FaceGrid, and the transformed picture as words.
+      core::FaceRows picture{}, transformed;
+      transformed.fill(~std::uint64_t{0});
+      for (int p = 0; p < core::FaceCells; ++p) {
+        const auto cell = static_cast<std::size_t>(p);
+        Ref.faceGrid[cell] = Ref.faceGrid[cell] != 0 ? 1 : 0;
+        if (Ref.faceGrid[cell] != 0) picture[cell / 48] |= std::uint64_t{1} << (p % 48);
+        core::FaceGrid[cell] = static_cast<std::uint8_t>(Below(256));
+      }
+      core::GenFaceOfRows(picture, transformed);
+      ref::GenFace();
+      EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+      for (int y = 0; y < 48; ++y) {
+        std::uint64_t expected = 0;
+        for (int x = 0; x < 48; ++x) {
+          if (Ref.faceGrid[static_cast<std::size_t>(y * 48 + x)] != 0) {
+            expected |= std::uint64_t{1} << x;
+          }
+        }
+        EXPECT_EQ(transformed[static_cast<std::size_t>(y)], expected) << "row " << y;
+      }
     } else {
       UnGenFace();
       ref::UnGenFace();
@@ -501,10 +526,32 @@ TEST_F(Equivalence, ReadFaceGivesTheSamePictureAndBuffer) {
     }
     SetGrid();
     std::string buf = Buffer(text), expected = Buffer(text);
-    const std::int32_t status = StatusOf([&] { ReadFace(buf.data()); });
-    EXPECT_EQ(status, ref::ReadFace(expected.data()));
+    if (trial % 2 == 0) {
+      const std::int32_t status = StatusOf([&] { ReadFace(buf.data()); });
+      EXPECT_EQ(status, ref::ReadFace(expected.data()));
+      EXPECT_EQ(buf, expected);
+      EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+      continue;
+    }
+    // The form pack takes: the same buffer and status, the picture as
+    // words of bits, and FaceGrid left alone.
+    const auto grid = core::FaceGrid;
+    core::FaceRows rows;
+    rows.fill(~std::uint64_t{0});
+    core::Outcome = StatusOk;
+    core::RunGuarded([&] { core::ReadFaceRows(buf.data(), rows); });
+    const std::int32_t status = core::Outcome;
+    ASSERT_EQ(status, ref::ReadFace(expected.data()));
     EXPECT_EQ(buf, expected);
-    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+    EXPECT_EQ(core::FaceGrid, grid);
+    if (status == StatusMissingDigits) continue;
+    for (int y = 0; y < 48; ++y) {
+      std::uint64_t word = 0;
+      for (int x = 0; x < 48; ++x) {
+        if (Ref.faceGrid[static_cast<std::size_t>(y * 48 + x)] != 0) word |= std::uint64_t{1} << x;
+      }
+      EXPECT_EQ(rows[static_cast<std::size_t>(y)], word) << "row " << y;
+    }
   }
 }
 
@@ -530,6 +577,12 @@ TEST_F(Equivalence, EntryPointsGiveTheSameTexts) {
     EXPECT_EQ(pictopak(buf.data()), StatusOk);
     EXPECT_EQ(ref::Pack(expected.data()), StatusOk);
     ASSERT_EQ(buf, expected);
+    // What pack leaves: the transformed picture, the picture as read, the
+    // stack and the number, however the stages hand the picture on.
+    EXPECT_EQ(core::FaceGrid, Ref.faceGrid);
+    EXPECT_EQ(core::SourceCopy, Ref.sourceCopy);
+    ExpectSameStack();
+    ExpectSameNumber();
     const std::string packed = buf.c_str();
     buf = Buffer(packed);
     expected = Buffer(packed);

@@ -22,11 +22,16 @@ std::int32_t TopLevelCall(Stages&& stages) noexcept {
 
 }  // namespace
 
+// ReadFace, GenFace and CompAll, with the picture handed from each to the
+// next as words of bits, the form in which all three work on it, rather
+// than through FaceGrid's cells; GenFace writes SourceCopy and FaceGrid as
+// the three stages leave them.
 std::int32_t Pack(char* buf) noexcept {
   return TopLevelCall([buf] {
-    core::ReadFace(buf);
-    core::GenFace();
-    core::CompAll(buf);
+    core::FaceRows picture, transformed;
+    core::ReadFaceRows(buf, picture);
+    core::GenFaceOfRows(picture, transformed);
+    core::CompAllRows(transformed, buf);
   });
 }
 

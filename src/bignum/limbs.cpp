@@ -225,27 +225,21 @@ void DivRemProduct(Limbs& n, const ProductDivisor& divisor, int up,
 namespace {
 
 // limbs[i] = limbs[i + From] * m + carry for i from 0 to count - 1, carrying
-// up, two limbs a step: the same products and carries in the same order as
-// one limb a step, with the loop's own count and test once per two. Both
-// limbs of a step are read before either is written, as From may be 1.
+// up. The carry joins the low product with one add, whose carry goes into
+// the high product, and the loop is unrolled by two: a limb then costs the
+// product, two adds and a store, with the loop's own count and test once
+// per two. (Written as one 128-bit sum, or unrolled by hand, g++ spent a
+// quarter more instructions on the same steps, mostly moves and zeroed
+// registers.) Each limb is read before it is written, as From may be 1.
 template <int From>
 std::uint64_t MulAddPairs(std::uint64_t* limbs, int count, std::uint64_t m,
                           std::uint64_t carry) noexcept {
-  std::uint64_t* out = limbs;
-  const std::uint64_t* const end = limbs + count;
-  if (count % 2 != 0) {
-    const Wide p = static_cast<Wide>(out[From]) * m + carry;
-    out[0] = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64);
-    ++out;
-  }
-  for (; out != end; out += 2) {
-    const std::uint64_t a = out[From], b = out[From + 1];
-    const Wide p = static_cast<Wide>(a) * m + carry;
-    const Wide q = static_cast<Wide>(b) * m + static_cast<std::uint64_t>(p >> 64);
-    out[0] = static_cast<std::uint64_t>(p);
-    out[1] = static_cast<std::uint64_t>(q);
-    carry = static_cast<std::uint64_t>(q >> 64);
+#pragma GCC unroll 2
+  for (int i = 0; i < count; ++i) {
+    const Wide p = static_cast<Wide>(limbs[i + From]) * m;
+    const std::uint64_t low = static_cast<std::uint64_t>(p) + carry;
+    limbs[i] = low;
+    carry = static_cast<std::uint64_t>(p >> 64) + (low < carry ? 1 : 0);
   }
   return carry;
 }

@@ -66,14 +66,35 @@ inline void LoadLimbs(Limbs& n) noexcept {
   }
 }
 
+// The low four bytes of bytes as four cells, the inverse of FourCells: on
+// little-endian hosts each byte is moved up into its own 16-bit lane in two
+// steps, each moving the upper half of every group up into the gap, and the
+// lanes are stored at once.
+inline void PutFourCells(std::uint64_t bytes, std::uint16_t* cell) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t lanes = bytes & 0xFFFFFFFFu;
+    lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
+    lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFu;
+    std::memcpy(cell, &lanes, sizeof lanes);
+  } else {
+    for (int j = 0; j < 4; ++j) cell[j] = static_cast<std::uint16_t>((bytes >> (8 * j)) & 0xFF);
+  }
+}
+
 // Writes the number into the cells below its length and sets wordCount; the
-// cells above are left as they are. Returns the length.
+// cells above are left as they are. Returns the length. Each whole limb's
+// eight cells go four at a time, and only the last limb can be partial.
 inline int StoreLimbs(const Limbs& n) noexcept {
   const int cells = ByteLength(n);
-  for (int k = 0; k < cells; ++k) {
-    BigNumber.words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(
-        (n.limb[static_cast<std::size_t>(k / 8)] >> (8 * (k % 8))) & 0xFF);
+  std::uint16_t* cell = BigNumber.words.data();
+  for (int i = 0; i < cells / 8; ++i, cell += 8) {
+    const std::uint64_t limb = n.limb[static_cast<std::size_t>(i)];
+    PutFourCells(limb, cell);
+    PutFourCells(limb >> 32, cell + 4);
   }
+  const std::uint64_t last = cells % 8 != 0 ? n.limb[static_cast<std::size_t>(cells / 8)] : 0;
+  for (int j = 0; j < cells % 8; ++j)
+    cell[j] = static_cast<std::uint16_t>((last >> (8 * j)) & 0xFF);
   BigNumber.wordCount = cells;
   return cells;
 }

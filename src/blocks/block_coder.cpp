@@ -9,19 +9,22 @@
 // the cells' patterns as nibbles in Z order both tests are masks on the
 // words of their occupancy bits; below a Grey 8x8 node each cell adds the
 // same few entries whatever its node's kind, of which a table says how many
-// are kept (BlockSymbols).
+// are kept (BlockSymbols); and how many symbols a block gives follows from
+// the same occupancy bits (BlockSymbolCount), so its symbols can go straight
+// onto the stack with the two entries after them put back.
 
 #include "blocks/block_coder.hpp"
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "blocks/block_decoder.hpp"
 #include "core/face_grid.hpp"
+#include "core/row_bits.hpp"
 #include "symbols/models.hpp"
 #include "symbols/symbol_coder.hpp"
 
@@ -146,37 +149,39 @@ struct BlockCellsOnBits {
   std::array<std::uint64_t, 4> patterns;
 };
 
-// Eight cells from p, the first in the low byte, on every byte order.
-std::uint64_t LoadEightCells(const std::uint8_t* p) noexcept {
-  std::uint64_t eight = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&eight, p, 8);
-  } else {
-    for (int j = 7; j >= 0; --j) eight = (eight << 8) | p[j];
-  }
-  return eight;
+// The pairs of bits of the low 32 bits of x, each pair moved to the low
+// half of a nibble: bits 2k and 2k + 1 to bits 4k and 4k + 1. Each step
+// doubles the gaps between ever smaller pieces (halves, then bytes, nibbles
+// and pairs), and the masks keep only the pieces where they land.
+constexpr std::uint64_t SpreadPairs(std::uint64_t x) noexcept {
+  x &= 0xFFFFFFFFu;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFu;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (x | (x << 2)) & 0x3333333333333333u;
 }
 
-// The patterns of the four cells whose top-left pixels are top[0], top[2],
-// top[4] and top[6], in the four nibbles of the result, the first lowest.
-// Plain form: CellPattern of each, a pixel counting as set when its byte is
-// non-zero. Here eight bytes at once: b | ((b & 0x7F) + 0x7F) has its top
-// bit set exactly when b is non-zero (nothing carries out of the byte);
-// moved down to bit 0 for the top row and bit 2 for the bottom one, pixel
-// j's byte holds its two pixels, and byte 2k + 1's moved down seven places
-// lands in bits 1 and 3 of byte 2k: the pattern of cell k in byte 2k. One
-// multiplication then moves nibble k (at bit 16k) to bit 48 + 4k: the term
-// 2^(48 - 12j) puts nibble k at slot 4k - 3j, distinct for every k and j,
-// so nothing overlaps or carries.
-std::uint64_t FourPatterns(const std::uint8_t* top) noexcept {
-  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t upper = LoadEightCells(top), lower = LoadEightCells(top + GridStride);
-  const std::uint64_t upperSet = (upper | ((upper & Low7) + Low7)) & ~Low7;
-  const std::uint64_t lowerSet = (lower | ((lower & Low7) + Low7)) & ~Low7;
-  std::uint64_t pairs = (upperSet >> 7) | (lowerSet >> 5);
-  pairs |= pairs >> 7;
-  return ((pairs & 0x000F000F000F000Fu) * 0x0001001001001000u) >> 48;
+static_assert(SpreadPairs(0xFFFFFFFFu) == 0x3333333333333333u);
+static_assert(SpreadPairs(0x9u << 30) == 0x21ull << 60);
+
+// The patterns of the cells in two rows of the picture, top and bottom as
+// words of bits (bit x for column x): cell k covers columns 2k and 2k + 1,
+// and its pattern (CellPattern: top-left in bit 0, top-right, bottom-left,
+// bottom-right in bit 3) is the pair of top bits with the pair of bottom
+// bits above it, nibble k of the result for the cells of columns 0 to 31,
+// nibble k - 16 of high for those of columns 32 to 63.
+struct CellRow {
+  std::uint64_t low, high;
+};
+
+constexpr CellRow CellRowOf(std::uint64_t top, std::uint64_t bottom) noexcept {
+  return {SpreadPairs(top) | (SpreadPairs(bottom) << 2),
+          SpreadPairs(top >> 32) | (SpreadPairs(bottom >> 32) << 2)};
 }
+
+static_assert(CellRowOf(0x1, 0).low == 0x1 && CellRowOf(0x2, 0).low == 0x2 &&
+              CellRowOf(0, 0x1).low == 0x4 && CellRowOf(0, 0x2).low == 0x8 &&
+              CellRowOf(std::uint64_t{1} << 47, 0).high == 0x2ull << 28);
 
 // Bit 4k of the result: whether nibble k of patterns is non-zero, that is
 // whether cell k holds a set pixel.
@@ -217,12 +222,18 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 }
 
 // What a cell of a 4x4 node adds, by the node's kind and the cell's
-// pattern, written as two entries (CellSteps) of which the first few
-// (CellCounts) are kept: in a Black node the pattern alone; in a Grey node
-// the cell's kind (White for pattern 0) and, if Black, its pattern; in a
-// White node nothing. The second entry is always the pattern.
-struct CellStep {
+// pattern, written as two entries of which the first few are kept: in a
+// Black node the pattern alone; in a Grey node the cell's kind (White for
+// pattern 0) and, if Black, its pattern; in a White node nothing. The second
+// entry is always the pattern. A step is 32 bytes on every host, its
+// entries and then how many of them are kept, so that the pattern times 32,
+// which one shift and one mask take from a node's patterns (ScaledPattern),
+// locates all of it.
+inline constexpr int CellStepBytes = 32;
+
+struct alignas(CellStepBytes) CellStep {
   std::array<const Probability*, 2> entries;
+  std::size_t kept;
 };
 
 constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
@@ -230,34 +241,79 @@ constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellStep
   for (std::size_t p = 0; p < GreyPatterns; ++p) {
     const Probability* pattern = &GreyModel[p];
     const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
-    steps[Black][p] = {{pattern, pattern}};
-    steps[Grey][p] = {{kind, pattern}};
-    steps[White][p] = {{pattern, pattern}};
+    steps[Black][p] = {{pattern, pattern}, 1};
+    steps[Grey][p] = {{kind, pattern}, p != 0 ? 2u : 1u};
+    steps[White][p] = {{pattern, pattern}, 0};
   }
   return steps;
 }();
 
-constexpr std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> CellCounts = [] {
-  std::array<std::array<std::uint8_t, GreyPatterns>, KindsPerLevel> counts{};
-  for (std::size_t p = 0; p < GreyPatterns; ++p) {
-    counts[Black][p] = 1;
-    counts[Grey][p] = p != 0 ? 2 : 1;
-    counts[White][p] = 0;
+// A 4x4 node by its cells' occupancy (bit k for cell k): the record of its
+// kind at level 2, and its kind's cell steps.
+struct NodeStep {
+  const Probability* kind;
+  const std::array<CellStep, GreyPatterns>* cells;
+};
+
+constexpr std::array<NodeStep, 16> NodeSteps = [] {
+  std::array<NodeStep, 16> nodes{};
+  for (std::size_t o = 0; o < nodes.size(); ++o) {
+    const int kind = KindOf(o, 15);
+    nodes[o] = {&LevelGroup(2)[kind], &CellSteps[static_cast<std::size_t>(kind)]};
   }
-  return counts;
+  return nodes;
 }();
 
+// The occupancy bits of a 4x4 node's cells (bits 0, 4, 8 and 12, as
+// Occupied leaves them) as bits 0 to 3: the term 2^(3j) of the multiplier
+// moves bit 4k to 4k + 3j, which is 12 + k for j = 4 - k; no two terms meet
+// (4k + 3j = 4k' + 3j' needs j - j' a multiple of 4), so nothing carries.
+constexpr std::size_t NodeOccupancy(std::uint64_t occupied) noexcept {
+  return static_cast<std::size_t>(((occupied & 0x1111u) * 0x1248u) >> 12) & 15;
+}
+
+static_assert(NodeOccupancy(0x0001) == 1 && NodeOccupancy(0x0010) == 2 &&
+              NodeOccupancy(0x0100) == 4 && NodeOccupancy(0x1000) == 8 &&
+              NodeOccupancy(0x1111) == 15 && NodeOccupancy(0x1010) == 10);
+
+// The nibble of patterns at bit Shift, times 32, in one shift and one mask.
+template <int Shift>
+constexpr std::size_t ScaledPattern(std::uint64_t patterns) noexcept {
+  constexpr int Scale = 5;  // 32 = CellStepBytes
+  if constexpr (Shift >= Scale) {
+    return static_cast<std::size_t>(patterns >> (Shift - Scale)) & (0xFu << Scale);
+  } else {
+    return static_cast<std::size_t>(patterns << (Scale - Shift)) & (0xFu << Scale);
+  }
+}
+
+static_assert(sizeof(CellStep) == CellStepBytes);
+static_assert(ScaledPattern<0>(0x9) == 9 * 32 && ScaledPattern<4>(0x90) == 9 * 32 &&
+              ScaledPattern<8>(0xF9F) == 15 * 32 && ScaledPattern<60>(0x9ull << 60) == 9 * 32);
+
+// The step of a cell, located by its pattern times 32 within its node's
+// steps: its entries written at out, and how many of them are kept.
+std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::size_t scaled,
+                         const Probability** out) noexcept {
+  const char* step = reinterpret_cast<const char*>(steps.data()) + scaled;
+  std::memcpy(out, step, sizeof(CellStep::entries));
+  std::size_t kept = 0;
+  std::memcpy(&kept, step + offsetof(CellStep, kept), sizeof(kept));
+  return kept;
+}
+
 // Writes the symbols of a 16x16 block at out, in the order Compress pushes
-// them, and returns their number. Compress visits the quadtree depth first:
-// a node's kind, then, for Grey, its four quadrants' symbols, or, for
-// Black, its cells' patterns in Z order. A node is White when none of its
+// them, and returns their number; the two entries after them may be
+// written over too. Compress visits the quadtree depth first: a node's
+// kind, then, for Grey, its four quadrants' symbols, or, for Black, its
+// cells' patterns in Z order. A node is White when none of its
 // cells is occupied and Black when all are, which for pixels of 0 and 1 are
 // AllWhite and AllBlack; a 2x2 node is never Grey. The 8x8 nodes take a
 // branch on their kind; below them each cell is one table step without a
 // branch (CellSteps), whose entries a later step writes over unless kept.
-int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept {
+int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcept {
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
-  const Probability** next = out.data();
+  const Probability** next = out;
   const auto patternsOf = [&next](std::uint64_t patterns) {
     Unrolled<16>([&](auto z) {
       *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
@@ -272,7 +328,7 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
   if (kind0 == Black) {
     for (const std::uint64_t patterns : block.patterns) patternsOf(patterns);
   }
-  if (kind0 != Grey) return static_cast<int>(next - out.data());
+  if (kind0 != Grey) return static_cast<int>(next - out);
   for (std::size_t q = 0; q < 4; ++q) {
     const std::uint64_t quadrant = occupied[q];
     const std::uint64_t patterns = block.patterns[q];
@@ -282,40 +338,78 @@ int BlockSymbols(const BlockCellsOnBits& block, BlockSymbolBuffer& out) noexcept
       patternsOf(patterns);
     } else if (kind1 == Grey) {
       Unrolled<4>([&](auto n) {
-        const int kind2 = KindOf((quadrant >> (16 * n)) & 0x1111u, 0x1111u);
-        *next++ = &LevelGroup(2)[kind2];
-        const auto& steps = CellSteps[static_cast<std::size_t>(kind2)];
-        const auto& counts = CellCounts[static_cast<std::size_t>(kind2)];
+        const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
+        *next++ = node.kind;
         Unrolled<4>([&](auto i) {
-          const auto pattern = static_cast<std::size_t>((patterns >> (16 * n + 4 * i)) & 0xFu);
-          std::memcpy(next, steps[pattern].entries.data(), sizeof(CellStep));
-          next += counts[pattern];
+          next += TakeCellStep(*node.cells, ScaledPattern<16 * n + 4 * i>(patterns), next);
         });
       });
     }
   }
-  return static_cast<int>(next - out.data());
+  return static_cast<int>(next - out);
 }
 
 }  // namespace
+
+// The number of symbols BlockSymbols writes for a block, from its cells'
+// occupancy alone. A White node gives 1, a Black one 1 and a pattern per
+// cell (65 at 16x16, 17 at 8x8, 5 at 4x4), a Grey one 1 and its quadrants'
+// symbols; a 2x2 node gives 1, and 1 more if occupied. So a Grey 4x4 node
+// gives 5 and one per occupied cell, and a Grey 8x8 node 1 and, per 4x4
+// node, 1 if White, 5 if Black and 5 plus its occupied cells if Grey: 5 +
+// 4 (nodes not White - Black nodes) + its occupied cells, as a Black 4x4
+// node's four occupied cells count 4 there in place of nothing.
+// Bits at 16n of a Grey 8x8 node's occupancy, one per 4x4 node, are summed
+// by one multiplication (the sum, at most 4, lands in the top 16 bits), and
+// its occupied cells likewise at 4-bit steps (at most 15 of them, as a node
+// with all 16 is Black, and no partial sum carries out of its nibble).
+constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
+  constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
+  constexpr std::uint64_t NodeBits = 0x0001000100010001u;
+  std::array<std::uint64_t, 4> occupied{};
+  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
+  const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
+  if (any == 0) return 1;
+  if (all == AllOccupied) return 1 + 4 * 16;
+  int count = 1;
+  for (const std::uint64_t quadrant : occupied) {
+    std::uint64_t notWhite = quadrant | (quadrant >> 8);
+    notWhite |= notWhite >> 4;
+    std::uint64_t black = quadrant & (quadrant >> 8);
+    black &= black >> 4;
+    const auto nodes = static_cast<int>(((notWhite & NodeBits) * NodeBits) >> 48);
+    const auto blackNodes = static_cast<int>(((black & NodeBits) * NodeBits) >> 48);
+    const auto cells = static_cast<int>((quadrant * AllOccupied) >> 60);
+    count += quadrant == 0             ? 1
+             : quadrant == AllOccupied ? 1 + 16
+                                       : 5 + 4 * (nodes - blackNodes) + cells;
+  }
+  return count;
+}
 
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
 // cell's pattern is its four bits. A block's symbols are gathered first and
 // then go onto the stack in one move where there is room for them all.
-void CompressPicture(const std::uint8_t* grid) noexcept {
-  for (int by = 0; by < FaceSide; by += 16) {
+void CompressRows(const FaceRows& rows) noexcept {
+  for (int by = 0; by < FaceSide; by += 2 * CellsPerSide) {
+    // The cells of the three blocks, cell rows of the band from the top.
+    std::array<CellRow, CellsPerSide> band;
+    for (int cy = 0; cy < CellsPerSide; ++cy) {
+      const auto top = static_cast<std::size_t>(by + 2 * cy);
+      band[static_cast<std::size_t>(cy)] = CellRowOf(rows[top], rows[top + 1]);
+    }
     Unrolled<3>([&](auto b) {
-      constexpr int bx = 16 * b;
       // Nibble cx of cells[cy] is cell (cx, cy)'s pattern; byte k of a
       // cell row holds the patterns of cells 2k and 2k + 1, which two cell
       // rows 2b and 2b + 1 share with a 4x4 node, and interleaving their
       // bytes puts the node's four cells in Z order, 16 bits to a node.
       std::array<std::uint64_t, CellsPerSide> cells;
       Unrolled<CellsPerSide>([&](auto cy) {
-        const std::uint8_t* row = grid + (by + 2 * cy) * GridStride + bx;
-        cells[cy] = FourPatterns(row) | (FourPatterns(row + 8) << 16);
+        const CellRow& row = band[cy];
+        cells[cy] = b == 0 ? row.low & 0xFFFFFFFFu : b == 1 ? row.low >> 32 : row.high;
       });
       // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
       // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
@@ -329,19 +423,40 @@ void CompressPicture(const std::uint8_t* grid) noexcept {
               ((upper >> (32 * qx)) & 0xFFFFFFFFu) | ((lower >> (32 * qx)) << 32);
         });
       });
+      // Room for the whole block and the two entries after it: the block's
+      // symbols go straight onto the stack, the same entries as one RevPush
+      // a symbol, with the check made once, and the two entries after them
+      // are put back as they were.
+      const int count = BlockSymbolCount(block);
+      const auto at = static_cast<std::size_t>(SymbolCount);
+      if (SymbolCount + count + 2 <= StackSlots) {
+        const std::array<const Probability*, 2> after{SymbolStack[at + count],
+                                                      SymbolStack[at + count + 1]};
+        BlockSymbols(block, SymbolStack.data() + at);
+        SymbolStack[at + count] = after[0];
+        SymbolStack[at + count + 1] = after[1];
+        SymbolCount += count;
+        return;
+      }
       BlockSymbolBuffer symbols;
-      const int count = BlockSymbols(block, symbols);
+      static_cast<void>(BlockSymbols(block, symbols.data()));
       if (SymbolCount + count > StackLimit) {
         // RevPush fails at the entry where the stack fills.
         for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
         return;
       }
-      // Room for the whole block: the same entries as one RevPush a
-      // symbol, with the check made once.
       std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
       SymbolCount += count;
     });
   }
+}
+
+void CompressPicture(const std::uint8_t* grid) noexcept {
+  FaceRows rows;
+  for (int y = 0; y < FaceSide; ++y) {
+    rows[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(grid + y * GridStride);
+  }
+  CompressRows(rows);
 }
 
 }  // namespace ppk::core

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/face_grid.hpp"
+
 namespace ppk::core {
 
 inline constexpr int GridStride = 48;
@@ -26,5 +28,7 @@ void PopGreys(std::uint8_t* block, std::int32_t width, std::int32_t height) noex
 
 // Compress on the nine 16x16 blocks of a 48x48 grid of 0 and 1, in order.
 void CompressPicture(const std::uint8_t* grid) noexcept;
+// The same on the picture as words of bits.
+void CompressRows(const FaceRows& rows) noexcept;
 
 }  // namespace ppk::core

@@ -55,19 +55,32 @@ std::uint32_t RunPixels(const std::uint8_t* run) noexcept {
 
 // The picture from the patterns of its cells, cells in the order of
 // UnCompressFaceCells. Every pixel of the picture lies in one cell.
+// Plain form: OR each run's four pixel rows into the rows of the picture,
+// run by run. Here each row of a block row is formed from its six runs
+// (two of each of three blocks) in registers and stored once: ORed into
+// memory run by run, the rows were a chain of stores and loads of the same
+// words, one run after another.
 void RowsFromCells(const std::array<std::uint8_t, FaceCellCount>& cells, FaceRows& rows) noexcept {
-  rows.fill(0);
-  // The blocks row by row, three to a row.
-  for (int b = 0; b < FaceBlocks; ++b) {
-    const int top = BlockSide * (b / 3), left = BlockSide * (b % 3);
-    for (int k = 0; k < FaceBlockCells / 8; ++k) {
-      // Run k starts at cell column 4 (k >> 1 & 1), cell row 2 ((k & 1) |
-      // (k >> 2) << 1): bits 3 to 5 of z are bits 0 and 1 of cy, cx.
-      const int cx = 4 * ((k >> 1) & 1), cy = 2 * ((k & 1) | (k >> 2) << 1);
-      const std::uint32_t pixels = RunPixels(cells.data() + b * FaceBlockCells + 8 * k);
+  for (int blockRow = 0; blockRow < FaceBlocks / 3; ++blockRow) {
+    // The pixels of the block row's runs: run k of block b at 8 b + k.
+    std::array<std::uint32_t, 3 * FaceBlockCells / 8> runs;
+    const std::uint8_t* first = cells.data() + 3 * blockRow * FaceBlockCells;
+    for (std::size_t r = 0; r < runs.size(); ++r) runs[r] = RunPixels(first + 8 * r);
+    // Run k starts at cell column 4 (k >> 1 & 1), cell row 2 ((k & 1) |
+    // (k >> 2) << 1): bits 3 to 5 of z are bits 0 and 1 of cy, cx. So the
+    // four pixel rows from 4 j are those of runs (j & 1) | (j >> 1) << 2,
+    // at columns 0 to 7 of each block, and the same plus 2 at 8 to 15.
+    for (int j = 0; j < 4; ++j) {
+      const int left = (j & 1) | (j >> 1) << 2;
       for (int r = 0; r < 4; ++r) {
-        rows[static_cast<std::size_t>(top + 2 * cy + r)] |=
-            static_cast<std::uint64_t>((pixels >> (8 * r)) & 255) << (left + 2 * cx);
+        std::uint64_t row = 0;
+        for (int b = 0; b < 3; ++b) {
+          for (int half = 0; half < 2; ++half) {
+            const std::uint32_t run = runs[static_cast<std::size_t>(8 * b + left + 2 * half)];
+            row |= static_cast<std::uint64_t>((run >> (8 * r)) & 255) << (BlockSide * b + 8 * half);
+          }
+        }
+        rows[static_cast<std::size_t>(BlockSide * blockRow + 4 * j + r)] = row;
       }
     }
   }
@@ -80,6 +93,11 @@ void RowsFromCells(const std::array<std::uint8_t, FaceCellCount>& cells, FaceRow
 // and write the number.
 void CompAll(char* buf) noexcept {
   CompressPicture(FaceGrid.data());
+  CodeStackAsText(buf);
+}
+
+void CompAllRows(const FaceRows& rows, char* buf) noexcept {
+  CompressRows(rows);
   CodeStackAsText(buf);
 }
 

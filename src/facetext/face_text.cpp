@@ -263,6 +263,51 @@ void ReadFace(char* buf) noexcept {
 
 namespace {
 
+// Sixteen digit values (at most 15 each) as the pixels they stand for, in
+// the order of their cells: bit 4j + i is the bit of value 8 >> i of digit
+// j, digits 0 to 7 from the bytes of low and 8 to 15 from those of high.
+// The values are first packed into nibbles (each step closes the gaps of
+// the pieces before: bytes, then halves of 16 bits, then of 32), which puts
+// bit 3 - i of digit j at 4j + 3 - i; swapping the bits of every pair, then
+// the pairs of every nibble, turns each nibble's order around.
+constexpr std::uint64_t DigitBits(std::uint64_t low, std::uint64_t high) noexcept {
+  const auto pack = [](std::uint64_t v) {
+    v = (v | (v >> 4)) & 0x00FF00FF00FF00FFu;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+    return (v | (v >> 16)) & 0xFFFFFFFFu;
+  };
+  std::uint64_t bits = pack(low) | (pack(high) << 32);
+  bits = ((bits >> 1) & 0x5555555555555555u) | ((bits & 0x5555555555555555u) << 1);
+  return ((bits >> 2) & 0x3333333333333333u) | ((bits & 0x3333333333333333u) << 2);
+}
+
+static_assert(DigitBits(0x08, 0) == 0x1 && DigitBits(0x01, 0) == 0x8 &&
+              DigitBits(0x0C00, 0) == 0x30 && DigitBits(0, 0x0100) == 0x8ull << 36 &&
+              DigitBits(0x0F0E0D0C0B0A0908u, 0x0706050403020100u) == 0xE6A2C480F7B3D591u);
+
+}  // namespace
+
+// ReadFace's digits into words of bits rather than cells, two rows (24
+// digits, three loads of eight) at a time.
+void ReadFaceRows(char* buf, FaceRows& rows) noexcept {
+  if (AcceptDigits(buf) < FaceDigits) {
+    RaiseFailure(StatusMissingDigits);
+  }
+  constexpr int RowDigits = FaceSide / PixelsPerDigit;
+  for (int y = 0; y < FaceSide; y += 2) {
+    const char* digits = buf + y * RowDigits;
+    const std::uint64_t first = LoadEight(digits), second = LoadEight(digits + 8),
+                        third = LoadEight(digits + 16);
+    // Digits 0 to 15, and 16 to 23 with (ignored) digits 24 to 31 above.
+    const std::uint64_t front = DigitBits(first, second);
+    const std::uint64_t back = DigitBits(third, 0);
+    rows[static_cast<std::size_t>(y)] = front & ((std::uint64_t{1} << FaceSide) - 1);
+    rows[static_cast<std::size_t>(y) + 1] = (front >> FaceSide) | ((back & 0xFFFFFFFFu) << 16);
+  }
+}
+
+namespace {
+
 // Plain form: for each row and each of its twelve digits, the four cells
 // from column 4i, the first in the digit's bit of value 8, pick a character
 // of HexAlphabet; "0x" before every four digits, "," after, "\n" after each

@@ -464,14 +464,14 @@ constexpr std::array<std::uint64_t, 4> Row1Planes = [] {
   return planes;
 }();
 
-// Row 1 of GenFace, own its row word (bit x of own is the candidate x - 2,
-// bit x of own >> 1 the candidate x - 1).
-void TransformRow1(std::uint64_t own) noexcept {
+// The predictions of row 1 of GenFace, own its row word (bit x of own is
+// the candidate x - 2, bit x of own >> 1 the candidate x - 1).
+std::uint64_t TransformRow1(std::uint64_t own) noexcept {
   const std::uint64_t first = own, second = own >> 1;
   const std::uint64_t predictions =
       (Row1Planes[0] & ~first & ~second) | (Row1Planes[1] & first & ~second) |
       (Row1Planes[2] & ~first & second) | (Row1Planes[3] & first & second);
-  XorRowBits(FaceGrid.data() + FaceSide, predictions & ((std::uint64_t{1} << FaceSide) - 1));
+  return predictions & ((std::uint64_t{1} << FaceSide) - 1);
 }
 
 // Row 2 the same way, its candidates above all in row 1: the pair at x sees
@@ -488,10 +488,11 @@ constexpr std::array<std::uint8_t, 64> Row2PairGuesses = [] {
   return pair;
 }();
 
-// Row 2 of GenFace: above1 the word of row 1, own row 2's.
-void TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
+// The predictions of row 2 of GenFace: above1 the word of row 1, own row
+// 2's.
+std::uint64_t TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
   // No candidate set: every context is 0, and entry 0 of every table is 0.
-  if ((above1 | own) == 0) return;
+  if ((above1 | own) == 0) return 0;
   std::uint64_t predictions = 0;
   for (const int x : {0, 1, 2, 47}) {
     const auto left = static_cast<int>((own >> x) & 3);
@@ -507,24 +508,23 @@ void TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
     (pair.template operator()<45 - 2 * K>(), ...);
   }
   (std::make_integer_sequence<int, 22>{});
-  XorRowBits(FaceGrid.data() + 2 * FaceSide, predictions | (bits << 3));
+  return predictions | (bits << 3);
 }
 
-// One row y >= 3 of GenFace: pixels 0 to 2 from one lookup, the interior
-// two at a time, pixel 47 on its own, all predictions gathered into one
-// word of bits and applied eight cells at a time. above2 and above1 are the
-// spread words of rows y - 2 and y - 1.
-void TransformMainRow(int y, std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
-                      const RowSpread& spread1, std::uint64_t own) noexcept {
+// The predictions of one row y >= 3 of GenFace: pixels 0 to 2 from one
+// lookup, the interior two at a time, pixel 47 on its own, all gathered
+// into one word of bits. above2 and above1 are the words of rows y - 2 and
+// y - 1, spread2 and spread1 their spreads.
+std::uint64_t TransformMainRow(std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
+                               const RowSpread& spread1, std::uint64_t own) noexcept {
   // No candidate set: every context is 0, and entry 0 of every table is 0.
-  if ((above2 | above1 | own) == 0) return;
+  if ((above2 | above1 | own) == 0) return 0;
   const std::uint64_t low = spread2.low | (spread1.low << 1);
   const std::uint64_t high = spread2.high | (spread1.high << 1);
   std::uint64_t predictions = FrontPredictions[((low >> 6) & 255) | (((own >> 3) & 1) << 8)];
   const auto left = static_cast<int>((own >> 47) & 3);
   predictions |= static_cast<std::uint64_t>((Guess<3>(47, above2, above1) >> left) & 1) << 47;
-  predictions |= PairPredictionBits(low, high, own);
-  XorRowBits(FaceGrid.data() + y * FaceSide, predictions);
+  return predictions | PairPredictionBits(low, high, own);
 }
 
 // One step, of the pair with guesses g and its two cells, times 256, in
@@ -753,18 +753,20 @@ std::uint64_t UntransformMainRow(int y, std::uint64_t above2, std::uint64_t& abo
   return restored;
 }
 
-// Row 0 never changes (see above).
-// Each row's cells are read once, as a word of bits (bit x for column x),
-// which gives both its own-row word and, with the next row's column 0 as
-// column 48, its word as a row above, spread once for the two rows below.
-void TransformBits(const FaceRows& bits) noexcept {
+// The predictions of every pixel, row y's in predictions[y] (bit x for
+// column x), from the source picture as words of bits; row 0 never changes
+// (see above). Each row's word gives both its own-row word and, with the
+// next row's column 0 as column 48, its word as a row above, spread once for
+// the two rows below.
+void TransformBits(const FaceRows& bits, FaceRows& predictions) noexcept {
   const auto own = [](std::uint64_t row) { return (row & ~std::uint64_t{1}) << 2; };
   const auto above = [own](std::uint64_t row, std::uint64_t next) {
     return own(row) | ((next & 1) << (FaceSide + 2));
   };
-  TransformRow1(own(bits[1]));
+  predictions[0] = 0;
+  predictions[1] = TransformRow1(own(bits[1]));
   std::uint64_t above1 = above(bits[1], bits[2]);
-  TransformRow2(above1, own(bits[2]));
+  predictions[2] = TransformRow2(above1, own(bits[2]));
   std::uint64_t above2 = 0;
   RowSpread spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
@@ -772,16 +774,21 @@ void TransformBits(const FaceRows& bits) noexcept {
     spread2 = spread1;
     above1 = above(bits[static_cast<std::size_t>(y - 1)], bits[static_cast<std::size_t>(y)]);
     spread1 = SpreadOf(above1);
-    TransformMainRow(y, above2, above1, spread2, spread1, own(bits[static_cast<std::size_t>(y)]));
+    predictions[static_cast<std::size_t>(y)] =
+        TransformMainRow(above2, above1, spread2, spread1, own(bits[static_cast<std::size_t>(y)]));
   }
 }
 
 void Transform(const std::uint8_t* source) noexcept {
-  FaceRows bits;
+  FaceRows bits, predictions;
   for (int y = 0; y < FaceSide; ++y) {
     bits[static_cast<std::size_t>(y)] = RowBits<FaceSide / 8>(source + y * FaceSide);
   }
-  TransformBits(bits);
+  TransformBits(bits, predictions);
+  for (int y = 1; y < FaceSide; ++y) {
+    const std::uint64_t flips = predictions[static_cast<std::size_t>(y)];
+    if (flips != 0) XorRowBits(FaceGrid.data() + y * FaceSide, flips);
+  }
 }
 
 // A picture of 0 and 1 (all the library itself ever stores) goes as words
@@ -837,8 +844,12 @@ void ApplyPrediction(const std::uint8_t* source) noexcept {
 // 56 + j by the term 2^(56 - 7j), and the other terms put it at 56 + 8j -
 // 7k, distinct for every j and k and outside bits 56 to 63. A row with any
 // other byte takes RowBits.
+// A row of 0 and 1 whose predictions flip some cell is then written whole
+// from its transformed word, which is the same as flipping those cells; a
+// row with other bytes has its cells flipped, keeping all but their bit 0.
 void GenFace() noexcept {
   FaceRows bits;
+  std::uint64_t otherBytes = 0;  // bit y: row y holds a byte other than 0 and 1
   for (int y = 0; y < FaceSide; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * FaceSide;
     std::memcpy(SourceCopy.data() + row, FaceGrid.data() + row, FaceSide);
@@ -853,10 +864,40 @@ void GenFace() noexcept {
     }
     if (std::endian::native != std::endian::little || (any & 0xFEFEFEFEFEFEFEFEu) != 0) {
       word = RowBits<FaceSide / 8>(FaceGrid.data() + row);
+      otherBytes |= std::uint64_t{1} << y;
     }
     bits[static_cast<std::size_t>(y)] = word;
   }
-  TransformBits(bits);
+  FaceRows predictions;
+  TransformBits(bits, predictions);
+  for (int y = 0; y < FaceSide; ++y) {
+    const auto r = static_cast<std::size_t>(y);
+    const std::uint64_t flips = predictions[r];
+    if (flips == 0) continue;
+    std::uint8_t* cells = FaceGrid.data() + y * FaceSide;
+    if (((otherBytes >> y) & 1) != 0) {
+      XorRowBits(cells, flips);
+    } else {
+      StoreRowBits<FaceSide / 8>(cells, bits[r] ^ flips);
+    }
+  }
+}
+
+// GenFace as pack takes it, from the picture as words: SourceCopy and
+// FaceGrid are written whole from their words, as GenFace leaves them for
+// a FaceGrid of those cells, and the transformed picture is handed on.
+void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept {
+  for (int y = 0; y < FaceSide; ++y) {
+    StoreRowBits<FaceSide / 8>(SourceCopy.data() + y * FaceSide,
+                               picture[static_cast<std::size_t>(y)]);
+  }
+  FaceRows& predictions = transformed;
+  TransformBits(picture, predictions);
+  for (int y = 0; y < FaceSide; ++y) {
+    const auto r = static_cast<std::size_t>(y);
+    transformed[r] = picture[r] ^ predictions[r];
+    StoreRowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide, transformed[r]);
+  }
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }

@@ -15,6 +15,11 @@ extern std::array<std::uint8_t, FaceCells> SourceCopy;
 // the earlier pixels of source (which may be FaceGrid itself).
 void ApplyPrediction(const std::uint8_t* source) noexcept;
 void GenFace() noexcept;
+// GenFace for FaceGrid holding the picture given as words of bits (bit x of
+// word y for column x, row y, bits 0 to 47), without reading FaceGrid: it
+// and SourceCopy are written whole, and the transformed picture is handed
+// over as words too.
+void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept;
 void UnGenFace() noexcept;
 // UnGenFace of a picture held as words of bits, in place.
 void UnGenFaceRows(FaceRows& rows) noexcept;
