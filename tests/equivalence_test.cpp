@@ -350,6 +350,51 @@ TEST_F(Equivalence, CompAllOfEveryStackSizeGivesTheSameText) {
   }
 }
 
+// Stacks that lengthen the number by a fixed amount per batch of 32, long
+// enough that batches of 32 run up to the length past which they could
+// overflow, and some long enough that BigPush then fails: the handover to
+// shorter batches and to BigPush must give the same number, or fail at the
+// same entry. A batch of 32 lengthens the number by 256 bits less the bits
+// of its ranges' product, at least 64 where it goes as one: runs of 9
+// ranges 251 and 23 ranges 1 come close to that, 23 bytes a batch; ranges
+// 13 alone add about 17 bytes. A lead of ranges 3 on top, about 0.8 bytes
+// each, moves the lengths at which the batches start against the bound.
+TEST_F(Equivalence, CompAllOfFixedGrowthUpToTheSafeLengthFailsAtTheSameEntry) {
+  struct Row {
+    std::array<const Probability*, 2> records;
+    int ofFirst;      // of each 32 entries below the lead, how many are of the first record
+    int first, last;  // how many entries below the lead
+  };
+  const Row rows[] = {
+      {{&core::GreyModel[3], &core::GreyModel[3]}, 32, 1040, 1090},  // range 13
+      {{&core::LevelModel[1], &core::LevelModel[0]}, 9, 775, 805},   // ranges 251 and 1
+  };
+  int failed = 0, passed = 0;
+  for (const Row& row : rows) {
+    for (int lead = 0; lead < 32; lead += 3) {
+      for (int filled = row.first; filled <= row.last; ++filled) {
+        SCOPED_TRACE(::testing::Message() << row.ofFirst << " " << lead << " " << filled);
+        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+        Ref.faceGrid = core::FaceGrid;
+        SetStack(0, false);
+        for (int k = 0; k < filled + lead; ++k) {
+          // Counted from the top of the entries below the lead.
+          const bool firstRecord = (filled - 1 - k) % 32 < row.ofFirst;
+          core::SymbolStack[static_cast<std::size_t>(k)] =
+              k >= filled ? &core::GreyModel[15] : row.records[firstRecord ? 0 : 1];
+        }
+        core::SymbolCount = filled + lead;
+        Ref.symbolStack = core::SymbolStack;
+        Ref.symbolCount = filled + lead;
+        ++(ExpectSameCompAll() != StatusOk ? failed : passed);
+      }
+    }
+  }
+  // Both sides of the bound came up.
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(passed, 0);
+}
+
 // Records from outside the models, as a caller of RevPush may pass: some of
 // them own values past 255, which BigAdd takes modulo 256, and some carry
 // high bits in their range. Spread through the stack, they must be coded as

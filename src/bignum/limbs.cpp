@@ -13,6 +13,9 @@
 
 #include "bignum/limbs.hpp"
 
+#include <bit>
+#include <cstring>
+
 namespace ppk::core {
 
 namespace {
@@ -222,27 +225,21 @@ void DivRemProduct(Limbs& n, const ProductDivisor& divisor, int up,
 namespace {
 
 // limbs[i] = limbs[i + From] * m + carry for i from 0 to count - 1, carrying
-// up, two limbs a step: the same products and carries in the same order as
-// one limb a step, with the loop's own count and test once per two. Both
-// limbs of a step are read before either is written, as From may be 1.
+// up. The carry joins the low product with one add, whose carry goes into
+// the high product, and the loop is unrolled by two: a limb then costs the
+// product, two adds and a store, with the loop's own count and test once
+// per two. (Written as one 128-bit sum, or unrolled by hand, g++ spent a
+// quarter more instructions on the same steps, mostly moves and zeroed
+// registers.) Each limb is read before it is written, as From may be 1.
 template <int From>
 std::uint64_t MulAddPairs(std::uint64_t* limbs, int count, std::uint64_t m,
                           std::uint64_t carry) noexcept {
-  std::uint64_t* out = limbs;
-  const std::uint64_t* const end = limbs + count;
-  if (count % 2 != 0) {
-    const Wide p = static_cast<Wide>(out[From]) * m + carry;
-    out[0] = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64);
-    ++out;
-  }
-  for (; out != end; out += 2) {
-    const std::uint64_t a = out[From], b = out[From + 1];
-    const Wide p = static_cast<Wide>(a) * m + carry;
-    const Wide q = static_cast<Wide>(b) * m + static_cast<std::uint64_t>(p >> 64);
-    out[0] = static_cast<std::uint64_t>(p);
-    out[1] = static_cast<std::uint64_t>(q);
-    carry = static_cast<std::uint64_t>(q >> 64);
+#pragma GCC unroll 2
+  for (int i = 0; i < count; ++i) {
+    const Wide p = static_cast<Wide>(limbs[i + From]) * m;
+    const std::uint64_t low = static_cast<std::uint64_t>(p) + carry;
+    limbs[i] = low;
+    carry = static_cast<std::uint64_t>(p >> 64) + (low < carry ? 1 : 0);
   }
   return carry;
 }
@@ -263,16 +260,43 @@ std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
 
 namespace {
 
+// Limb i's two 32-bit halves. On little-endian hosts each is a load of its
+// own four bytes: a 32-bit load clears the upper half of its register, so
+// the split costs no shift. The pass's four products per limb share the
+// multiplier's units with the shifts that sum them, and one shift fewer a
+// limb is measurably faster there.
+struct LimbHalves {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+LimbHalves HalvesOf(const std::uint64_t* limbs, int i) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, reinterpret_cast<const unsigned char*>(limbs + i), sizeof low);
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(limbs + i) + 4, sizeof high);
+    return {low, high};
+  } else {
+    return {limbs[i] & 0xFFFFFFFFu, limbs[i] >> 32};
+  }
+}
+
 // The same passes from 32-bit products: m is split into its halves once per
 // pass instead of once per limb, and the carry joins the product's low limb
-// with one carry test.
+// with one carry test. The product is MulWidePortable's, its columns summed
+// the same way, with the limb's halves loaded apart (HalvesOf).
 template <int From>
 std::uint64_t MulAddHalves(std::uint64_t* limbs, int count, std::uint64_t m,
                            std::uint64_t carry) noexcept {
+  constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
   const HalvedMultiplier halves(m);
   for (int i = 0; i < count; ++i) {
-    std::uint64_t high = 0;
-    const std::uint64_t low = MulWidePortable(limbs[i + From], halves, high) + carry;
+    const LimbHalves a = HalvesOf(limbs, i + From);
+    const std::uint64_t ll = a.low * halves.low;
+    const std::uint64_t t = a.low * halves.high + (ll >> 32);
+    const std::uint64_t u = a.high * halves.low + (t & Low32);
+    const std::uint64_t high = a.high * halves.high + (t >> 32) + (u >> 32);
+    const std::uint64_t low = ((u << 32) | (ll & Low32)) + carry;
     limbs[i] = low;
     carry = high + (low < carry ? 1 : 0);
   }

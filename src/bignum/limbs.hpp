@@ -106,10 +106,14 @@ inline std::uint64_t SubtractProduct(std::uint64_t* x, const std::uint64_t* d, i
                                      std::uint64_t q) noexcept {
   std::uint64_t carry = 0;
 #if PICTOPAK_NATIVE_WIDE
+  // The carry joins the product's low limb on its own, not as a 128-bit
+  // sum: g++ builds that sum in memory, and the store and reload then sit
+  // on the chain of every step (about an eighth of a step's time with a
+  // four-limb divisor).
   for (int i = 0; i < count; ++i) {
-    const Wide p = static_cast<Wide>(d[i]) * q + carry;
-    const auto low = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64) + (x[i] < low ? 1 : 0);
+    std::uint64_t high;
+    const std::uint64_t low = MulWide(d[i], q, high) + carry;
+    carry = high + (low < carry ? 1 : 0) + (x[i] < low ? 1 : 0);
     x[i] -= low;
   }
 #else

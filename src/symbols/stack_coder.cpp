@@ -275,23 +275,31 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
 // the group's product, becomes 2^64 * H + PushAll(L). Before the group of
 // product A, x is below A times the product of the groups after it, times
 // 2^64 for each group before it: below A * 2^192, so H has three limbs and
-// x3 < A. Shifted like A, x gives H in three 2-by-1 steps, with x3 starting
-// the remainder. Everything stays in registers.
+// x3 < A. Everything stays in registers.
+//
+// Plainly, x shifted like A gives H in three 2-by-1 steps, with x3 starting
+// the remainder. But x0, the last group's pushes, ends the chain, and the
+// middle step would wait for its top bits too. So H goes by the top three
+// limbs first: with Z = (x3, x2, x1), x = 2^64 Z + x0 and
+//   H = 2^64 floor(Z / A) + floor((2^64 (Z mod A) + x0) / A),
+// where the second term is below 2^64 since x0 is. Z shifted by A's shift s
+// gives floor(Z / A) and (Z mod A) 2^s in two steps that need no x0; the
+// last step divides (Z mod A) 2^(64 + s) + x0 2^s, whose top limb is that
+// remainder with x0's top s bits in its low s bits, which are zero.
 //
 // One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L).
 [[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
                                                    const Group& group, const Divisor& d) noexcept {
   const int s = d.shift;
   const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
-  std::uint64_t r = (x[3] << s) | spill(x[2]);
-  const QuotientRemainder a = DivideNormalised(r, (x[2] << s) | spill(x[1]), d);
-  const QuotientRemainder b = DivideNormalised(a.remainder, (x[1] << s) | spill(x[0]), d);
-  const QuotientRemainder c = DivideNormalised(b.remainder, x[0] << s, d);
-  r = c.remainder >> s;
+  const QuotientRemainder a =
+      DivideNormalised((x[3] << s) | spill(x[2]), (x[2] << s) | spill(x[1]), d);
+  const QuotientRemainder b = DivideNormalised(a.remainder, x[1] << s, d);
+  const QuotientRemainder c = DivideNormalised(b.remainder | spill(x[0]), x[0] << s, d);
   x[3] = a.quotient;
   x[2] = b.quotient;
   x[1] = c.quotient;
-  x[0] = PushAll(r, group);
+  x[0] = PushAll(c.remainder >> s, group);
 }
 
 // All four groups' pushes, x[0] the lowest limb.
