@@ -147,6 +147,8 @@ struct BlockCellsOnBits {
   // Nibble z - 16q of word q: the pattern of cell z, as CellPattern reads
   // it from the pixels.
   std::array<std::uint64_t, 4> patterns;
+  // Bit 4 (z - 16q) of word q: whether cell z holds a set pixel (Occupied).
+  std::array<std::uint64_t, 4> occupied;
 };
 
 // The pairs of bits of the low 32 bits of x, each pair moved to the low
@@ -319,8 +321,7 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
       *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
     });
   };
-  std::array<std::uint64_t, 4> occupied;
-  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const auto& occupied = block.occupied;
   const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
   const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
   const int kind0 = White - (any != 0 ? 1 : 0) - (all == AllOccupied ? 1 : 0);
@@ -366,8 +367,7 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
 constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
   constexpr std::uint64_t NodeBits = 0x0001000100010001u;
-  std::array<std::uint64_t, 4> occupied{};
-  for (std::size_t q = 0; q < 4; ++q) occupied[q] = Occupied(block.patterns[q]);
+  const auto& occupied = block.occupied;
   const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
   const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
   if (any == 0) return 1;
@@ -423,6 +423,7 @@ void CompressRows(const FaceRows& rows) noexcept {
               ((upper >> (32 * qx)) & 0xFFFFFFFFu) | ((lower >> (32 * qx)) << 32);
         });
       });
+      for (std::size_t q = 0; q < 4; ++q) block.occupied[q] = Occupied(block.patterns[q]);
       // Room for the whole block and the two entries after it: the block's
       // symbols go straight onto the stack, the same entries as one RevPush
       // a symbol, with the check made once, and the two entries after them

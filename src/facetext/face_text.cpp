@@ -60,8 +60,12 @@ void StoreFour(char* p, std::uint64_t values) noexcept {
 }
 
 void StoreEight(char* p, std::uint64_t values) noexcept {
-  StoreFour(p, values);
-  StoreFour(p + 4, values >> 32);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &values, 8);
+  } else {
+    StoreFour(p, values);
+    StoreFour(p + 4, values >> 32);
+  }
 }
 
 inline constexpr std::uint64_t EveryByte = 0x0101010101010101u;
