@@ -142,6 +142,7 @@ struct PushStep {
 // less than 2^64. Only the first `size` steps are set.
 struct Group {
   int size = 0;
+  bool doubled = false;  // eight steps, whose values can go doubled (TakeGroup)
   std::uint64_t product = 1;
   std::array<PushStep, 8> steps;
 };
@@ -154,9 +155,19 @@ struct Group {
 // Filled in place: a group copied whole goes through 16-byte moves, which
 // cannot take their value from the narrower stores that made it and so
 // wait for them to reach the cache.
+//
+// A group of eight is also told whether every value its pushes divide, but
+// the last, is below 2^63, and so can be carried doubled (PushDoubled). The
+// value divided by divisor i is below 256^i times the product of divisors i
+// onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
+// 256 * P. The bound never falls from one divisor to the next (each divisor
+// is at most 256), so the one for the last but one is the largest: below
+// 2^63 where the last two divisors multiply to at most 2^15. They are at
+// hand here, in the loop laid out in full.
 void TakeGroup(int top, Group& g) noexcept {
   int size = 0;
   std::uint64_t product = 1;
+  unsigned previous = 0, latest = 0;
   const int most = top >= 7 ? 8 : top + 1;
   const Probability* const* entry = SymbolStack.data() + top;
   for (; size < most; ++size) {
@@ -164,6 +175,8 @@ void TakeGroup(int top, Group& g) noexcept {
     const unsigned r = DivisorOf(symbol.range);
     if (symbol.offset + r > 256) break;
     product *= r;
+    previous = latest;
+    latest = r;
     g.steps[static_cast<std::size_t>(size)] = {symbol.range, symbol.offset};
   }
   if (size == 8 && product == 0) {
@@ -171,19 +184,8 @@ void TakeGroup(int top, Group& g) noexcept {
     product = std::uint64_t{1} << 56;
   }
   g.size = size;
+  g.doubled = size == 8 && previous * latest <= 1u << 15;
   g.product = product;
-}
-
-// Whether every value the group's pushes divide, but the last, is below
-// 2^63, and so can be carried doubled. The value divided by divisor i is below 256^i times the
-// product of divisors i onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
-// 256 * P. The bound never falls from one divisor to the next (each divisor is at most 256), so the
-// one for the last but one is the largest.
-bool DoubledFits(const Group& g) noexcept {
-  if (g.size < 2) return false;
-  const auto last = static_cast<std::size_t>(g.size - 1);
-  return std::uint64_t{DivisorOf(g.steps[last - 1].range)} * DivisorOf(g.steps[last].range) <=
-         std::uint64_t{1} << (63 - 8 * (g.size - 2));
 }
 
 // The last push, on a value that may reach 2^64.
@@ -193,9 +195,10 @@ std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
 }
 
 // The group's pushes with the value carried doubled, w = 2v, through all but
-// the last divisor, where DoubledFits holds: w + 2c + floor(v / r) * 2(256 -
-// r) is twice the pushed value. The value that enters the last push, which
-// can reach 2^64, is taken undoubled, and that push goes the plain way.
+// the last divisor, where the group is marked doubled (TakeGroup): w + 2c +
+// floor(v / r) * 2(256 - r) is twice the pushed value. The value that enters
+// the last push, which can reach 2^64, is taken undoubled, and that push
+// goes the plain way.
 template <int Size>
 std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
@@ -214,7 +217,7 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
 
 // The group's pushes on a number below its product, in 64 bits.
 std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
-  if (g.size == 8 && DoubledFits(g)) return PushDoubled<8>(low, g);
+  if (g.doubled) return PushDoubled<8>(low, g);
   for (int i = 0; i < g.size; ++i) low = PushLast(low, g.steps[static_cast<std::size_t>(i)]);
   return low;
 }
