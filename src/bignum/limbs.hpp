@@ -374,10 +374,16 @@ struct WideDivisor {
   const std::uint64_t add0 = mask & d.low;
   a0 += add0;
   a1 += (mask & d.high) + (a0 < add0 ? 1 : 0);
-  if (a1 > d.high || (a1 == d.high && a0 >= d.low)) [[unlikely]] {
-    ++q1;
-    a1 -= d.high + (a0 < d.low ? 1 : 0);
-    a0 -= d.low;
+  // The second correction, almost never needed. The remainder can reach
+  // (high, low) only where its top limb reaches high, which a top limb
+  // spread over 0 to high does about once in high times: so the common
+  // case costs one test.
+  if (a1 >= d.high) [[unlikely]] {
+    if (a1 > d.high || a0 >= d.low) {
+      ++q1;
+      a1 -= d.high + (a0 < d.low ? 1 : 0);
+      a0 -= d.low;
+    }
   }
   r1 = a1;
   r0 = a0;

@@ -40,13 +40,16 @@ namespace {
 // < r <= 2^s and v < 2^63 (the same theorem, with 63 bits). The quotient is
 // then one high product and one shift, with no fix-up; r = 1 is no special
 // case (m' = 2^63, s = 0). The doubled division has a table of its own,
-// which also keeps a push's doubled gain 2(256 - r) (see PushDoubled): an
-// entry of either table is then 16 bytes, found with one shifted index, and
-// a doubled push has no difference to make.
+// which also keeps a push's doubled gain 2(256 - r) (see PushDoubled), as
+// the plain one keeps the gain 256 - r: an entry of either table is then 16
+// bytes, found with one shifted index, and a push has no difference to
+// make. Both are indexed by r's low 8 bits, which are the record's own (0
+// standing for 256), so that a push needs nothing made from its record.
 struct SmallDivisor {
   std::uint64_t magic;  // m - 2^64
   std::uint8_t halve;   // 1, or 0 for r = 1
   std::uint8_t shift;   // s - 1, or 0 for r = 1
+  std::uint16_t gain;   // 256 - r
 };
 struct DoubledDivisor {
   std::uint64_t magic;        // m'
@@ -86,25 +89,30 @@ static_assert([] {
   return true;
 }());
 
-constexpr std::array<SmallDivisor, 257> SmallDivisors = [] {
-  std::array<SmallDivisor, 257> table{};
+constexpr std::array<SmallDivisor, 256> SmallDivisors = [] {
+  std::array<SmallDivisor, 256> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic m = MagicFor(r, 64);
-    table[static_cast<std::size_t>(r)] = {m.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
-                                          static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0)};
+    table[static_cast<std::size_t>(r % 256)] = {
+        m.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
+        static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0), static_cast<std::uint16_t>(256 - r)};
   }
   return table;
 }();
 
-constexpr std::array<DoubledDivisor, 257> DoubledDivisors = [] {
-  std::array<DoubledDivisor, 257> table{};
+constexpr std::array<DoubledDivisor, 256> DoubledDivisors = [] {
+  std::array<DoubledDivisor, 256> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
-    table[static_cast<std::size_t>(r)] = {d.multiplier, static_cast<std::uint32_t>(2 * (256 - r)),
-                                          static_cast<std::uint32_t>(d.s)};
+    table[static_cast<std::size_t>(r % 256)] = {
+        d.multiplier, static_cast<std::uint32_t>(2 * (256 - r)), static_cast<std::uint32_t>(d.s)};
   }
   return table;
 }();
+
+// A record's divisor, from 1 to 256: its range's low 8 bits, 0 standing for
+// 256.
+constexpr unsigned DivisorOf(std::uint16_t range) noexcept { return ((range + 255u) & 0xFFu) + 1; }
 
 std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
   const std::uint64_t high = MulHigh(v, d.magic);
@@ -123,8 +131,10 @@ constexpr int LongestSafeNumber(int batch) noexcept { return BigWords - 2 - (bat
 // standing for 256, with offset 0), the sum stays below 256, so the push is
 // v + c + floor(v / r) * (256 - r): one product after the quotient's, with
 // no mask and no merge. A record outside that bound is left to BigPush.
+// The step is the record itself: the divisor's tables are indexed by its
+// range's low 8 bits.
 struct PushStep {
-  std::uint16_t r;
+  std::uint16_t range;
   std::uint16_t offset;
 };
 
@@ -151,13 +161,10 @@ void TakeGroup(int top, Group& g) noexcept {
   const Probability* const* entry = SymbolStack.data() + top;
   for (; size < most; ++size) {
     const Probability& symbol = **entry--;
-    // The range's low 8 bits, 0 standing for 256.
-    const unsigned r = ((symbol.range + 255u) & 0xFFu) + 1;
-    const unsigned offset = symbol.offset;
-    if (offset + r > 256) break;
+    const unsigned r = DivisorOf(symbol.range);
+    if (symbol.offset + r > 256) break;
     product *= r;
-    g.steps[static_cast<std::size_t>(size)] = {static_cast<std::uint16_t>(r),
-                                               static_cast<std::uint16_t>(offset)};
+    g.steps[static_cast<std::size_t>(size)] = {symbol.range, symbol.offset};
   }
   if (size == 8 && product == 0) {
     size = 7;
@@ -175,14 +182,14 @@ void TakeGroup(int top, Group& g) noexcept {
 bool DoubledFits(const Group& g) noexcept {
   if (g.size < 2) return false;
   const auto last = static_cast<std::size_t>(g.size - 1);
-  return std::uint64_t{g.steps[last - 1].r} * g.steps[last].r <= std::uint64_t{1}
-                                                                     << (63 - 8 * (g.size - 2));
+  return std::uint64_t{DivisorOf(g.steps[last - 1].range)} * DivisorOf(g.steps[last].range) <=
+         std::uint64_t{1} << (63 - 8 * (g.size - 2));
 }
 
 // The last push, on a value that may reach 2^64.
 std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
-  const std::uint64_t q = DivideSmall(v, SmallDivisors[step.r]);
-  return v + step.offset + q * (256u - step.r);
+  const SmallDivisor& d = SmallDivisors[step.range & 0xFFu];
+  return v + step.offset + DivideSmall(v, d) * d.gain;
 }
 
 // The group's pushes with the value carried doubled, w = 2v, through all but
@@ -194,12 +201,12 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
-    const DoubledDivisor& d = DoubledDivisors[step.r];
+    const DoubledDivisor& d = DoubledDivisors[step.range & 0xFFu];
     const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved (only the last of these
     // sums is kept).
-    low = (w >> 1) + step.offset + q * (256u - step.r);
+    low = (w >> 1) + step.offset + q * (d.doubledGain >> 1);
     w = w + 2u * step.offset + q * d.doubledGain;
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);

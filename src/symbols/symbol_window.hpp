@@ -94,6 +94,21 @@ class SymbolWindow {
   void MakeRoom() noexcept {
     if (pops_ == 8) Refill();
   }
+  // Runs the rest of the last refill's pass where the build left it waiting
+  // (see Refill); a caller may call it at any point between two refills,
+  // and need not at all.
+  void CompleteRefill() noexcept {
+#if !PICTOPAK_NATIVE_WIDE
+    if (pendingCount_ > 0) {
+      auto& limb = n_->limb;
+      const std::uint64_t carry =
+          MulAddPassDown(limb.data() + 1, pendingCount_, pendingProduct_, pendingCarry_);
+      limb[static_cast<std::size_t>(high_)] = carry;
+      if (carry == 0) --high_;
+      pendingCount_ = 0;
+    }
+#endif
+  }
   int Room() const noexcept { return 8 - pops_; }
   std::uint64_t DigitInRoom() const noexcept { return x_ & 0xFF; }
   // N := floor(N / 256) * range + excess, excess being the digit less the
@@ -107,7 +122,10 @@ class SymbolWindow {
   // Forms N = R * 256^(8 - j) * H + x in n. The window's own fields go by
   // value, so that its address never leaves the caller and they can stay
   // in registers while the decoder writes pixels.
-  void Finish() noexcept { FinishWindow(*n_, x_, high_, product_, pops_); }
+  void Finish() noexcept {
+    CompleteRefill();
+    FinishWindow(*n_, x_, high_, product_, pops_);
+  }
 
  private:
   static void FinishWindow(Limbs& n, std::uint64_t x, int high, std::uint64_t product,
@@ -118,13 +136,32 @@ class SymbolWindow {
   // keeps its length or loses its top limb. The new x takes only H's lowest
   // limb: it is formed first, so that the pops after it need not wait for
   // the rest of the pass, which runs beside them.
+  //
+  // From 32-bit products (the portable build) that pass is four times the
+  // instructions, too many for the processor to look past to the pops after
+  // it. There the pass waits for CompleteRefill, which the block decoder
+  // calls after the sixth pop of the window the refill made, so that those
+  // six pops run beside it. Nothing a pop reads depends on it: the pops change only x, and N =
+  // R * 256^(8 - j) * H + x holds with H the pass's result whenever the
+  // pass is made before the next refill or Finish, which make it first.
   void Refill() noexcept {
+    CompleteRefill();
     if (high_ > 0) {
       auto& limb = n_->limb;
       std::uint64_t carry = 0;
       const std::uint64_t low = MulWide(limb[1], product_, carry);
       x_ = low + x_;
       carry += x_ < low ? 1 : 0;
+#if !PICTOPAK_NATIVE_WIDE
+      if (high_ > 1) {
+        pendingCount_ = high_ - 1;
+        pendingProduct_ = product_;
+        pendingCarry_ = carry;
+        pops_ = 0;
+        product_ = 1;
+        return;
+      }
+#endif
       carry = MulAddPassDown(limb.data() + 1, high_ - 1, product_, carry);
       limb[static_cast<std::size_t>(high_)] = carry;
       if (carry == 0) --high_;
@@ -138,6 +175,13 @@ class SymbolWindow {
   int high_;  // limbs of H, at n_->limb[1] and up
   std::uint64_t product_ = 1;
   int pops_ = 0;
+#if !PICTOPAK_NATIVE_WIDE
+  // The waiting pass: limb[1, count] = the low limbs of product * limb[2,
+  // count + 1] + carry, the carry out above, as in Refill.
+  int pendingCount_ = 0;
+  std::uint64_t pendingProduct_ = 0;
+  std::uint64_t pendingCarry_ = 0;
+#endif
 };
 
 // The windowed decoding of a packed text: BigClear, then BigRead of the text
