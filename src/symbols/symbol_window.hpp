@@ -141,9 +141,10 @@ class SymbolWindow {
   // instructions, too many for the processor to look past to the pops after
   // it. There the pass waits for CompleteRefill, which the block decoder
   // calls after the sixth pop of the window the refill made, so that those
-  // six pops run beside it. Nothing a pop reads depends on it: the pops change only x, and N =
-  // R * 256^(8 - j) * H + x holds with H the pass's result whenever the
-  // pass is made before the next refill or Finish, which make it first.
+  // six pops run beside it. Nothing a pop reads depends on it: the pops
+  // change only x, and N = R * 256^(8 - j) * H + x holds with H the pass's
+  // result whenever the pass is made before the next refill or Finish,
+  // which make it first.
   void Refill() noexcept {
     CompleteRefill();
     if (high_ > 0) {
