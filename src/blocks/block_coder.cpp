@@ -350,8 +350,6 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
   return static_cast<int>(next - out);
 }
 
-}  // namespace
-
 // The number of symbols BlockSymbols writes for a block, from its cells'
 // occupancy alone. A White node gives 1, a Black one 1 and a pattern per
 // cell (65 at 16x16, 17 at 8x8, 5 at 4x4), a Grey one 1 and its quadrants'
@@ -388,11 +386,15 @@ constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
   return count;
 }
 
+}  // namespace
+
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
-// cell's pattern is its four bits. A block's symbols are gathered first and
-// then go onto the stack in one move where there is room for them all.
+// cell's pattern is its four bits. A block's symbols go straight onto the
+// stack where there is room for them and the two entries after them;
+// otherwise they are gathered first, and go onto the stack in one move if
+// they all fit, or by RevPush up to the entry where it fails.
 void CompressRows(const FaceRows& rows) noexcept {
   for (int by = 0; by < FaceSide; by += 2 * CellsPerSide) {
     // The cells of the three blocks, cell rows of the band from the top.
