@@ -211,10 +211,6 @@ inline constexpr std::array<std::uint16_t, 256> ReciprocalEstimates = [] {
   return table;
 }();
 
-constexpr std::uint64_t HighProduct(std::uint64_t a, std::uint64_t b) noexcept {
-  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
-}
-
 constexpr std::uint64_t ReciprocalWord(std::uint64_t d) noexcept {
   const std::uint64_t d0 = d & 1;
   const std::uint64_t d40 = (d >> 24) + 1;
@@ -223,7 +219,7 @@ constexpr std::uint64_t ReciprocalWord(std::uint64_t d) noexcept {
   const std::uint64_t v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;
   const std::uint64_t v2 = (v1 << 13) + ((v1 * ((std::uint64_t{1} << 60) - v1 * d40)) >> 47);
   const std::uint64_t e = ((v2 >> 1) & (std::uint64_t{0} - d0)) - v2 * d63;
-  const std::uint64_t v3 = (v2 << 31) + (HighProduct(v2, e) >> 1);
+  const std::uint64_t v3 = (v2 << 31) + (MulHigh(v2, e) >> 1);
   const Wide p = static_cast<Wide>(v3) * d + d;
   return v3 - static_cast<std::uint64_t>(p >> 64) - d;
 }

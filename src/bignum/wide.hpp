@@ -130,10 +130,9 @@ class Wide {
 
 #endif
 
-// The high limb of a * b. On x86-64 under g++ this is one mulq written out:
-// g++ otherwise tends to move the high half of a 128-bit product through
-// memory, which puts a store and a load on a chain of dependent steps.
-inline std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
+// The high limb of a * b; constexpr, so that tables of reciprocals can be
+// made with it at compile time.
+constexpr std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) noexcept {
 #if PICTOPAK_NATIVE_WIDE
   return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
 #else
