@@ -293,14 +293,15 @@ constexpr std::array<std::uint8_t, 4096> PairGuesses = [] {
   return pair;
 }();
 
-// GenFace: the two predictions of a pair, from its guesses g (as above) and
-// its own-row candidates c (columns x - 2, x - 1 and x in bits 0 to 2):
+// GenFace: the two predictions of a pair, entry 8g + c from its guesses g
+// (as above) and its own-row candidates c (columns x - 2, x - 1 and x in
+// bits 0 to 2):
 // pixel x takes bit c & 3 of the low nibble, pixel x + 1 bit c >> 1 of the
 // high one.
 constexpr std::array<std::uint8_t, 2048> PairPredictions = [] {
   std::array<std::uint8_t, 2048> predictions{};
   for (int i = 0; i < 2048; ++i) {
-    const int g = i & 255, c = i >> 8;
+    const int g = i >> 3, c = i & 7;
     predictions[static_cast<std::size_t>(i)] =
         static_cast<std::uint8_t>(((g >> (c & 3)) & 1) | (((g >> (4 + (c >> 1))) & 1) << 1));
   }
@@ -430,24 +431,6 @@ constexpr std::array<std::uint8_t, 512> FrontPredictions = [] {
   return predictions;
 }();
 
-// Predictions of the interior pairs of a GenFace row, in bits 3 to 46: each
-// pair's two bits (PairPredictions), gathered from the last pair down, two
-// places up for each pair before it.
-std::uint64_t PairPredictionBits(std::uint64_t low, std::uint64_t high,
-                                 std::uint64_t own) noexcept {
-  std::uint64_t bits = 0;
-  [&]<int... K>(std::integer_sequence<int, K...>) {
-    const auto pair = [&]<int X>() {
-      const std::size_t g = PairGuesses[PairIndex<X>(low, high)];
-      const std::size_t c = (own >> X) & 7;
-      bits = bits * 4 + PairPredictions[g | (c << 8)];
-    };
-    (pair.template operator()<45 - 2 * K>(), ...);
-  }
-  (std::make_integer_sequence<int, 22>{});
-  return bits << 3;
-}
-
 // Row 1 takes only its own candidates (x - 2 and x - 1): its guesses are
 // one nibble per column, the same for every picture, and the prediction of
 // pixel x is bit c of it, c its candidates. Plane c holds bit c of every
@@ -503,7 +486,7 @@ std::uint64_t TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
     const auto pair = [&]<int X>() {
       const std::size_t g = Row2PairGuesses[(above1 >> X) & 63];
       const std::size_t c = (own >> X) & 7;
-      bits = bits * 4 + PairPredictions[g | (c << 8)];
+      bits = bits * 4 + PairPredictions[g * 8 + c];
     };
     (pair.template operator()<45 - 2 * K>(), ...);
   }
@@ -511,20 +494,115 @@ std::uint64_t TransformRow2(std::uint64_t above1, std::uint64_t own) noexcept {
   return predictions | (bits << 3);
 }
 
-// The predictions of one row y >= 3 of GenFace: pixels 0 to 2 from one
-// lookup, the interior two at a time, pixel 47 on its own, all gathered
-// into one word of bits. above2 and above1 are the words of rows y - 2 and
-// y - 1, spread2 and spread1 their spreads.
-std::uint64_t TransformMainRow(std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
-                               const RowSpread& spread1, std::uint64_t own) noexcept {
+// ---- Rows 3 to 47 of GenFace, from staged rows ----------------------------
+//
+// Plain form: pixels 0 to 2 of a row y >= 3 from one lookup
+// (FrontPredictions), pixel 47 on its own, and each interior pair x, x + 1
+// (x = 3 + 2p, p = 0 to 21) as PairPredictions[PairGuesses[i] with c],
+// where i is the pair's twelve interleaved above-candidates (PairIndex) and
+// c its own-row candidates x - 2 to x, bits x to x + 2 of the row's own
+// word. Every one of those values depends only on the source picture, so
+// they are all laid out first, row by row, and the lookups read them from
+// there: from bit 3 of the row words on (column number 1, the first any
+// pair reads), pair p's twelve interleaved bits are bits 4p to 4p + 11, the
+// low twelve of the 16-bit load at byte p / 2 for even p and its top twelve
+// for odd p; and c is byte p of a row of bytes made four pairs per lookup.
+// Shifting and masking each pair's bits out of the words would take one
+// more instruction per value; the loads are exact because the staged bytes
+// are those bits, in little-endian order on every host.
+
+// The interleaved above-candidates of a row y >= 3 (row y - 2 in the even
+// bits, y - 1 in the odd ones) from row-word bit 3, with room for pixel
+// 47's, and the own-row candidates c of its pairs, byte p for pair p (byte
+// 22: pixel 47's, x - 2 to x). clear: no candidate of the row is set.
+struct StagedRow {
+  std::array<std::uint8_t, 16> above;
+  std::array<std::uint8_t, 24> own;
+  bool clear;
+};
+
+// Entry b, for nine bits b of the own word from bit 3 + 8k: bytes j = 0 to
+// 3, in memory order, hold the candidates c of pair 4k + j, bits 2j to 2j +
+// 2 of b.
+constexpr std::array<std::array<std::uint8_t, 4>, 512> OwnTriples = [] {
+  std::array<std::array<std::uint8_t, 4>, 512> triples{};
+  for (std::size_t b = 0; b < triples.size(); ++b) {
+    for (std::size_t j = 0; j < 4; ++j)
+      triples[b][j] = static_cast<std::uint8_t>((b >> (2 * j)) & 7);
+  }
+  return triples;
+}();
+
+void StoreLittle64(std::uint8_t* p, std::uint64_t v) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int j = 0; j < 8; ++j) p[j] = static_cast<std::uint8_t>(v >> (8 * j));
+  }
+}
+
+std::size_t LoadLittle16(const std::uint8_t* p) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else {
+    return static_cast<std::size_t>(p[0] | (p[1] << 8));
+  }
+}
+
+// Stages a row y >= 3 from the words of its rows above, their spreads and
+// its own word.
+void StageRow(std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
+              const RowSpread& spread1, std::uint64_t own, StagedRow& row) noexcept {
+  const std::uint64_t low = spread2.low | (spread1.low << 1);     // row-word bits 0 to 31
+  const std::uint64_t high = spread2.high | (spread1.high << 1);  // 24 to 55
+  StoreLittle64(row.above.data(), (low >> 6) | (high << 42));
+  StoreLittle64(row.above.data() + 8, high >> 22);
+  for (std::size_t k = 0; k < 6; ++k) {
+    std::memcpy(row.own.data() + 4 * k, OwnTriples[(own >> (3 + 8 * k)) & 511].data(), 4);
+  }
+  row.clear = (above2 | above1 | own) == 0;
+}
+
+// The twelve interleaved above-candidates of pair p of a staged row.
+template <int P>
+std::size_t StagedPairIndex(const StagedRow& row) noexcept {
+  const std::size_t two = LoadLittle16(row.above.data() + P / 2);
+  return P % 2 == 0 ? two & 4095 : two >> 4;
+}
+
+// Pixel 47's guesses by its ten interleaved above-candidates (columns 45 to
+// 49), in the low nibble, as PairPredictions takes a pair's first pixel.
+constexpr std::array<std::uint8_t, 1024> Col47Guesses = [] {
+  std::array<std::uint8_t, 1024> guesses{};
+  for (std::size_t i = 0; i < guesses.size(); ++i) {
+    guesses[i] = GuessTables<3>::Col47[AboveOfPair(i, 0)];
+  }
+  return guesses;
+}();
+
+// The predictions of one staged row y >= 3 of GenFace, all gathered into
+// one word of bits: pixels 0 to 2 from one lookup (columns 1 to 4 of the
+// rows above are the first staged byte, and pixel 2's own candidate bit 0
+// of pair 0's c), then pixel 47 and the interior pairs from the last down,
+// two places up for each pair before it. Pixel 47's ten candidates above
+// are staged bits 88 to 97.
+std::uint64_t TransformMainRow(const StagedRow& row) noexcept {
   // No candidate set: every context is 0, and entry 0 of every table is 0.
-  if ((above2 | above1 | own) == 0) return 0;
-  const std::uint64_t low = spread2.low | (spread1.low << 1);
-  const std::uint64_t high = spread2.high | (spread1.high << 1);
-  std::uint64_t predictions = FrontPredictions[((low >> 6) & 255) | (((own >> 3) & 1) << 8)];
-  const auto left = static_cast<int>((own >> 47) & 3);
-  predictions |= static_cast<std::uint64_t>((Guess<3>(47, above2, above1) >> left) & 1) << 47;
-  return predictions | PairPredictionBits(low, high, own);
+  if (row.clear) return 0;
+  const std::uint64_t front = FrontPredictions[row.above[0] | ((row.own[0] & 1u) << 8)];
+  const std::size_t last = Col47Guesses[LoadLittle16(row.above.data() + 11) & 1023];
+  std::uint64_t bits = PairPredictions[last * 8 + row.own[22]] & 1u;
+  [&]<int... K>(std::integer_sequence<int, K...>) {
+    const auto pair = [&]<int P>() {
+      const std::size_t g = PairGuesses[StagedPairIndex<P>(row)];
+      bits = bits * 4 + PairPredictions[g * 8 + row.own[P]];
+    };
+    (pair.template operator()<21 - K>(), ...);
+  }
+  (std::make_integer_sequence<int, 22>{});
+  return front | (bits << 3);
 }
 
 // One step, of the pair with guesses g and its two cells, times 256, in
@@ -767,15 +845,22 @@ void TransformBits(const FaceRows& bits, FaceRows& predictions) noexcept {
   predictions[1] = TransformRow1(own(bits[1]));
   std::uint64_t above1 = above(bits[1], bits[2]);
   predictions[2] = TransformRow2(above1, own(bits[2]));
+  // Every row staged first, then looked up: in one pass, the compiler
+  // would take the staged values out of the words it has just stored.
+  std::array<StagedRow, FaceSide> staged;
   std::uint64_t above2 = 0;
   RowSpread spread1 = SpreadOf(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
+    const auto r = static_cast<std::size_t>(y);
     above2 = above1;
     spread2 = spread1;
-    above1 = above(bits[static_cast<std::size_t>(y - 1)], bits[static_cast<std::size_t>(y)]);
+    above1 = above(bits[r - 1], bits[r]);
     spread1 = SpreadOf(above1);
-    predictions[static_cast<std::size_t>(y)] =
-        TransformMainRow(above2, above1, spread2, spread1, own(bits[static_cast<std::size_t>(y)]));
+    StageRow(above2, above1, spread2, spread1, own(bits[r]), staged[r]);
+  }
+  for (int y = 3; y < FaceSide; ++y) {
+    const auto r = static_cast<std::size_t>(y);
+    predictions[r] = TransformMainRow(staged[r]);
   }
 }
 
