@@ -149,7 +149,36 @@ struct BlockCellsOnBits {
   std::array<std::uint64_t, 4> patterns;
   // Bit 4 (z - 16q) of word q: whether cell z holds a set pixel (Occupied).
   std::array<std::uint64_t, 4> occupied;
+  // Four times the pattern of cell z, in byte ScaledAt(z) (StageScaled):
+  // the byte offset of its record in GreyModel, and an eighth of that of
+  // its step in a node's CellSteps, which a load of one byte gives where
+  // a shift and a mask would take it out of patterns.
+  std::array<std::uint8_t, 64> scaled;
 };
+
+// Where cell z's scaled pattern lies: quadrant q's even cells in bytes 16q
+// to 16q + 7, its odd ones in the next eight, as one mask and one shift of
+// its patterns put them (StageScaled).
+constexpr std::size_t ScaledAt(int z) noexcept {
+  return static_cast<std::size_t>(16 * (z / 16) + (z % 2) * 8 + (z % 16) / 2);
+}
+
+// Byte j of (patterns << 2) & 0x3C...3C is 4 times nibble 2j, of (patterns
+// >> 2) & 0x3C...3C 4 times nibble 2j + 1.
+void StageScaled(BlockCellsOnBits& block) noexcept {
+  constexpr std::uint64_t Fours = 0x3C3C3C3C3C3C3C3Cu;
+  for (std::size_t q = 0; q < 4; ++q) {
+    StoreLittle64(block.scaled.data() + 16 * q, (block.patterns[q] << 2) & Fours);
+    StoreLittle64(block.scaled.data() + 16 * q + 8, (block.patterns[q] >> 2) & Fours);
+  }
+}
+
+// The record of cell z's pattern in GreyModel.
+template <int Z>
+const Probability* CellPatternRecord(const BlockCellsOnBits& block) noexcept {
+  const char* model = reinterpret_cast<const char*>(GreyModel.data());
+  return reinterpret_cast<const Probability*>(model + block.scaled[ScaledAt(Z)]);
+}
 
 // The pairs of bits of the low 32 bits of x, each pair moved to the low
 // half of a nibble: bits 2k and 2k + 1 to bits 4k and 4k + 1. Each step
@@ -228,9 +257,8 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 // Black node the pattern alone; in a Grey node the cell's kind (White for
 // pattern 0) and, if Black, its pattern; in a White node nothing. The second
 // entry is always the pattern. A step is 32 bytes on every host, its
-// entries and then how many of them are kept, so that the pattern times 32,
-// which one shift and one mask take from a node's patterns (ScaledPattern),
-// locates all of it.
+// entries and then how many of them are kept, so that the pattern times 4
+// (BlockCellsOnBits::scaled), scaled by 8 in the address, locates all of it.
 inline constexpr int CellStepBytes = 32;
 
 struct alignas(CellStepBytes) CellStep {
@@ -278,26 +306,15 @@ static_assert(NodeOccupancy(0x0001) == 1 && NodeOccupancy(0x0010) == 2 &&
               NodeOccupancy(0x0100) == 4 && NodeOccupancy(0x1000) == 8 &&
               NodeOccupancy(0x1111) == 15 && NodeOccupancy(0x1010) == 10);
 
-// The nibble of patterns at bit Shift, times 32, in one shift and one mask.
-template <int Shift>
-constexpr std::size_t ScaledPattern(std::uint64_t patterns) noexcept {
-  constexpr int Scale = 5;  // 32 = CellStepBytes
-  if constexpr (Shift >= Scale) {
-    return static_cast<std::size_t>(patterns >> (Shift - Scale)) & (0xFu << Scale);
-  } else {
-    return static_cast<std::size_t>(patterns << (Scale - Shift)) & (0xFu << Scale);
-  }
-}
+static_assert(sizeof(CellStep) == CellStepBytes && CellStepBytes == 8 * 4 &&
+              sizeof(Probability) == 4);
 
-static_assert(sizeof(CellStep) == CellStepBytes);
-static_assert(ScaledPattern<0>(0x9) == 9 * 32 && ScaledPattern<4>(0x90) == 9 * 32 &&
-              ScaledPattern<8>(0xF9F) == 15 * 32 && ScaledPattern<60>(0x9ull << 60) == 9 * 32);
-
-// The step of a cell, located by its pattern times 32 within its node's
-// steps: its entries written at out, and how many of them are kept.
+// The step of a cell, located by its pattern times 4 (8 times that is its
+// offset) within its node's steps: its entries written at out, and how many
+// of them are kept.
 std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::size_t scaled,
                          const Probability** out) noexcept {
-  const char* step = reinterpret_cast<const char*>(steps.data()) + scaled;
+  const char* step = reinterpret_cast<const char*>(steps.data()) + 8 * scaled;
   std::memcpy(out, step, sizeof(CellStep::entries));
   std::size_t kept = 0;
   std::memcpy(&kept, step + offsetof(CellStep, kept), sizeof(kept));
@@ -316,37 +333,32 @@ std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::s
 int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcept {
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
   const Probability** next = out;
-  const auto patternsOf = [&next](std::uint64_t patterns) {
-    Unrolled<16>([&](auto z) {
-      *next++ = &GreyModel[static_cast<std::size_t>((patterns >> (4 * z)) & 0xFu)];
-    });
+  const auto patternsOf = [&next, &block](auto q) {
+    Unrolled<16>([&](auto z) { *next++ = CellPatternRecord<16 * q + z>(block); });
   };
   const auto& occupied = block.occupied;
   const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
   const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
   const int kind0 = White - (any != 0 ? 1 : 0) - (all == AllOccupied ? 1 : 0);
   *next++ = &LevelGroup(0)[kind0];
-  if (kind0 == Black) {
-    for (const std::uint64_t patterns : block.patterns) patternsOf(patterns);
-  }
+  if (kind0 == Black) Unrolled<4>(patternsOf);
   if (kind0 != Grey) return static_cast<int>(next - out);
-  for (std::size_t q = 0; q < 4; ++q) {
+  Unrolled<4>([&](auto q) {
     const std::uint64_t quadrant = occupied[q];
-    const std::uint64_t patterns = block.patterns[q];
     const int kind1 = KindOf(quadrant, AllOccupied);
     *next++ = &LevelGroup(1)[kind1];
     if (kind1 == Black) {
-      patternsOf(patterns);
+      patternsOf(q);
     } else if (kind1 == Grey) {
       Unrolled<4>([&](auto n) {
         const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
         *next++ = node.kind;
         Unrolled<4>([&](auto i) {
-          next += TakeCellStep(*node.cells, ScaledPattern<16 * n + 4 * i>(patterns), next);
+          next += TakeCellStep(*node.cells, block.scaled[ScaledAt(16 * q + 4 * n + i)], next);
         });
       });
     }
-  }
+  });
   return static_cast<int>(next - out);
 }
 
@@ -426,6 +438,7 @@ void CompressRows(const FaceRows& rows) noexcept {
         });
       });
       for (std::size_t q = 0; q < 4; ++q) block.occupied[q] = Occupied(block.patterns[q]);
+      StageScaled(block);
       // Room for the whole block and the two entries after it: the block's
       // symbols go straight onto the stack, the same entries as one RevPush
       // a symbol, with the check made once, and the two entries after them

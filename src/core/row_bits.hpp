@@ -42,6 +42,15 @@ std::uint64_t RowBits(const std::uint8_t* cells) noexcept {
   return bits;
 }
 
+// Bytes j = 0 to 7 of v at p + j, byte 0 the lowest, on every byte order.
+inline void StoreLittle64(std::uint8_t* p, std::uint64_t v) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int j = 0; j < 8; ++j) p[j] = static_cast<std::uint8_t>(v >> (8 * j));
+  }
+}
+
 // Byte j of entry b is bit j of b: eight cells from eight bits, the same in
 // memory on every byte order.
 inline constexpr std::array<std::array<std::uint8_t, 8>, 256> BitCells = [] {
@@ -62,6 +71,24 @@ void StoreRowBits(std::uint8_t* cells, std::uint64_t bits) noexcept {
   static_assert(Words >= 1 && Words <= 8);
   for (int w = 0; w < Words; ++w) {
     std::memcpy(cells + 8 * w, BitCells[(bits >> (8 * w)) & 255].data(), 8);
+  }
+}
+
+// StoreRowBits for each word of rows in turn, row y's cells from cells +
+// 8 * Words * y. On little-endian hosts byte w of a word as it lies in
+// memory is its bits 8w to 8w + 7, so each is loaded as it is rather than
+// shifted out of the word: one instruction fewer per eight cells.
+template <int Words, std::size_t Rows>
+void StoreRowsBits(std::uint8_t* cells, const std::array<std::uint64_t, Rows>& rows) noexcept {
+  static_assert(Words >= 1 && Words <= 8);
+  for (std::size_t y = 0; y < Rows; ++y) {
+    std::uint8_t* row = cells + 8 * Words * y;
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(rows.data() + y);
+      for (int w = 0; w < Words; ++w) std::memcpy(row + 8 * w, BitCells[bytes[w]].data(), 8);
+    } else {
+      StoreRowBits<Words>(row, rows[y]);
+    }
   }
 }
 

@@ -533,14 +533,6 @@ constexpr std::array<std::array<std::uint8_t, 4>, 512> OwnTriples = [] {
   return triples;
 }();
 
-void StoreLittle64(std::uint8_t* p, std::uint64_t v) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 8);
-  } else {
-    for (int j = 0; j < 8; ++j) p[j] = static_cast<std::uint8_t>(v >> (8 * j));
-  }
-}
-
 std::size_t LoadLittle16(const std::uint8_t* p) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint16_t v = 0;
@@ -972,17 +964,11 @@ void GenFace() noexcept {
 // FaceGrid are written whole from their words, as GenFace leaves them for
 // a FaceGrid of those cells, and the transformed picture is handed on.
 void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept {
-  for (int y = 0; y < FaceSide; ++y) {
-    StoreRowBits<FaceSide / 8>(SourceCopy.data() + y * FaceSide,
-                               picture[static_cast<std::size_t>(y)]);
-  }
+  StoreRowsBits<FaceSide / 8>(SourceCopy.data(), picture);
   FaceRows& predictions = transformed;
   TransformBits(picture, predictions);
-  for (int y = 0; y < FaceSide; ++y) {
-    const auto r = static_cast<std::size_t>(y);
-    transformed[r] = picture[r] ^ predictions[r];
-    StoreRowBits<FaceSide / 8>(FaceGrid.data() + y * FaceSide, transformed[r]);
-  }
+  for (std::size_t r = 0; r < picture.size(); ++r) transformed[r] = picture[r] ^ predictions[r];
+  StoreRowsBits<FaceSide / 8>(FaceGrid.data(), transformed);
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
