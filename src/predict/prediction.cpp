@@ -545,12 +545,28 @@ std::size_t LoadLittle16(const std::uint8_t* p) noexcept {
 
 // Stages a row y >= 3 from the words of its rows above, their spreads and
 // its own word.
-void StageRow(std::uint64_t above2, std::uint64_t above1, const RowSpread& spread2,
-              const RowSpread& spread1, std::uint64_t own, StagedRow& row) noexcept {
-  const std::uint64_t low = spread2.low | (spread1.low << 1);     // row-word bits 0 to 31
-  const std::uint64_t high = spread2.high | (spread1.high << 1);  // 24 to 55
-  StoreLittle64(row.above.data(), (low >> 6) | (high << 42));
-  StoreLittle64(row.above.data() + 8, high >> 22);
+// A row word's bits from 3 on, spread to the even bits: bits 3 to 34 in
+// low, 35 to 58 in high (the word has none above 50).
+struct StagedSpread {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+StagedSpread SpreadFrom3(std::uint64_t w) noexcept {
+  StagedSpread spread;
+  for (int k = 0; k < 4; ++k) {
+    spread.low |= static_cast<std::uint64_t>(SpreadEven[(w >> (3 + 8 * k)) & 255]) << (16 * k);
+  }
+  for (int k = 0; k < 3; ++k) {
+    spread.high |= static_cast<std::uint64_t>(SpreadEven[(w >> (35 + 8 * k)) & 255]) << (16 * k);
+  }
+  return spread;
+}
+
+void StageRow(std::uint64_t above2, std::uint64_t above1, const StagedSpread& spread2,
+              const StagedSpread& spread1, std::uint64_t own, StagedRow& row) noexcept {
+  StoreLittle64(row.above.data(), spread2.low | (spread1.low << 1));
+  StoreLittle64(row.above.data() + 8, spread2.high | (spread1.high << 1));
   for (std::size_t k = 0; k < 6; ++k) {
     std::memcpy(row.own.data() + 4 * k, OwnTriples[(own >> (3 + 8 * k)) & 511].data(), 4);
   }
@@ -841,13 +857,13 @@ void TransformBits(const FaceRows& bits, FaceRows& predictions) noexcept {
   // would take the staged values out of the words it has just stored.
   std::array<StagedRow, FaceSide> staged;
   std::uint64_t above2 = 0;
-  RowSpread spread1 = SpreadOf(above1), spread2{};
+  StagedSpread spread1 = SpreadFrom3(above1), spread2{};
   for (int y = 3; y < FaceSide; ++y) {
     const auto r = static_cast<std::size_t>(y);
     above2 = above1;
     spread2 = spread1;
     above1 = above(bits[r - 1], bits[r]);
-    spread1 = SpreadOf(above1);
+    spread1 = SpreadFrom3(above1);
     StageRow(above2, above1, spread2, spread1, own(bits[r]), staged[r]);
   }
   for (int y = 3; y < FaceSide; ++y) {
