@@ -75,19 +75,27 @@ void StoreRowBits(std::uint8_t* cells, std::uint64_t bits) noexcept {
 }
 
 // StoreRowBits for each word of rows in turn, row y's cells from cells +
-// 8 * Words * y. On little-endian hosts byte w of a word as it lies in
-// memory is its bits 8w to 8w + 7, so each is loaded as it is rather than
-// shifted out of the word: one instruction fewer per eight cells.
+// 8 * Words * y, and the same of other at otherCells, in one pass. On
+// little-endian hosts byte w of a word as it lies in memory is its bits 8w
+// to 8w + 7, so each is loaded as it is rather than shifted out of the
+// word: one instruction fewer per eight cells.
 template <int Words, std::size_t Rows>
-void StoreRowsBits(std::uint8_t* cells, const std::array<std::uint64_t, Rows>& rows) noexcept {
+void StoreRowsBits(std::uint8_t* cells, std::uint8_t* otherCells,
+                   const std::array<std::uint64_t, Rows>& rows,
+                   const std::array<std::uint64_t, Rows>& other) noexcept {
   static_assert(Words >= 1 && Words <= 8);
   for (std::size_t y = 0; y < Rows; ++y) {
-    std::uint8_t* row = cells + 8 * Words * y;
+    const std::size_t at = 8 * Words * y;
     if constexpr (std::endian::native == std::endian::little) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(rows.data() + y);
-      for (int w = 0; w < Words; ++w) std::memcpy(row + 8 * w, BitCells[bytes[w]].data(), 8);
+      const auto* otherBytes = reinterpret_cast<const unsigned char*>(other.data() + y);
+      for (int w = 0; w < Words; ++w) {
+        std::memcpy(cells + at + 8 * w, BitCells[bytes[w]].data(), 8);
+        std::memcpy(otherCells + at + 8 * w, BitCells[otherBytes[w]].data(), 8);
+      }
     } else {
-      StoreRowBits<Words>(row, rows[y]);
+      StoreRowBits<Words>(cells + at, rows[y]);
+      StoreRowBits<Words>(otherCells + at, other[y]);
     }
   }
 }

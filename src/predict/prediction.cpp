@@ -980,11 +980,10 @@ void GenFace() noexcept {
 // FaceGrid are written whole from their words, as GenFace leaves them for
 // a FaceGrid of those cells, and the transformed picture is handed on.
 void GenFaceOfRows(const FaceRows& picture, FaceRows& transformed) noexcept {
-  StoreRowsBits<FaceSide / 8>(SourceCopy.data(), picture);
   FaceRows& predictions = transformed;
   TransformBits(picture, predictions);
   for (std::size_t r = 0; r < picture.size(); ++r) transformed[r] = picture[r] ^ predictions[r];
-  StoreRowsBits<FaceSide / 8>(FaceGrid.data(), transformed);
+  StoreRowsBits<FaceSide / 8>(SourceCopy.data(), FaceGrid.data(), picture, transformed);
 }
 
 void UnGenFace() noexcept { ApplyPrediction(FaceGrid.data()); }
