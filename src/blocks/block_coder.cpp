@@ -149,18 +149,18 @@ struct BlockCellsOnBits {
   std::array<std::uint64_t, 4> patterns;
   // Bit 4 (z - 16q) of word q: whether cell z holds a set pixel (Occupied).
   std::array<std::uint64_t, 4> occupied;
-  // Four times the pattern of cell z, in byte ScaledAt(z) (StageScaled):
-  // the byte offset of its record in GreyModel, and an eighth of that of
-  // its step in a node's CellSteps, which a load of one byte gives where
-  // a shift and a mask would take it out of patterns.
+  // Four times the pattern of cell z, in byte 16q + ScaledAt(z - 16q)
+  // (StageScaled): the byte offset of its record in GreyModel, and an
+  // eighth of that of its step in a node's CellSteps, which a load of one
+  // byte gives where a shift and a mask would take it out of patterns.
   std::array<std::uint8_t, 64> scaled;
 };
 
-// Where cell z's scaled pattern lies: quadrant q's even cells in bytes 16q
-// to 16q + 7, its odd ones in the next eight, as one mask and one shift of
-// its patterns put them (StageScaled).
+// Where the scaled pattern of cell z of a quadrant (0 to 15) lies among
+// the quadrant's 16 bytes: even cells in bytes 0 to 7, odd ones in the next
+// eight, as one mask and one shift of its patterns put them (StageScaled).
 constexpr std::size_t ScaledAt(int z) noexcept {
-  return static_cast<std::size_t>(16 * (z / 16) + (z % 2) * 8 + (z % 16) / 2);
+  return static_cast<std::size_t>((z % 2) * 8 + z / 2);
 }
 
 // Byte j of (patterns << 2) & 0x3C...3C is 4 times nibble 2j, of (patterns
@@ -173,11 +173,10 @@ void StageScaled(BlockCellsOnBits& block) noexcept {
   }
 }
 
-// The record of cell z's pattern in GreyModel.
-template <int Z>
-const Probability* CellPatternRecord(const BlockCellsOnBits& block) noexcept {
-  const char* model = reinterpret_cast<const char*>(GreyModel.data());
-  return reinterpret_cast<const Probability*>(model + block.scaled[ScaledAt(Z)]);
+// The record in GreyModel of the pattern scaled (four times the pattern).
+const Probability* PatternRecord(std::uint8_t scaled) noexcept {
+  return reinterpret_cast<const Probability*>(reinterpret_cast<const char*>(GreyModel.data()) +
+                                              scaled);
 }
 
 // The pairs of bits of the low 32 bits of x, each pair moved to the low
@@ -321,6 +320,16 @@ std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::s
   return kept;
 }
 
+// Whether BlockSymbols takes its four quadrants in four copies of their
+// code: a few instructions fewer per quadrant, for several KB of code that
+// a build made for size (the web page's) does better without.
+inline constexpr bool UnrollQuadrants =
+#ifdef __OPTIMIZE_SIZE__
+    false;
+#else
+    true;
+#endif
+
 // Writes the symbols of a 16x16 block at out, in the order Compress pushes
 // them, and returns their number; the two entries after them may be
 // written over too. Compress visits the quadtree depth first: a node's
@@ -334,17 +343,21 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
   const Probability** next = out;
   const auto patternsOf = [&next, &block](auto q) {
-    Unrolled<16>([&](auto z) { *next++ = CellPatternRecord<16 * q + z>(block); });
+    const std::uint8_t* scaled = block.scaled.data() + 16 * q;
+    Unrolled<16>([&](auto z) { *next++ = PatternRecord(scaled[ScaledAt(z)]); });
   };
   const auto& occupied = block.occupied;
   const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
   const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
   const int kind0 = White - (any != 0 ? 1 : 0) - (all == AllOccupied ? 1 : 0);
   *next++ = &LevelGroup(0)[kind0];
-  if (kind0 == Black) Unrolled<4>(patternsOf);
+  if (kind0 == Black) {
+    for (std::size_t q = 0; q < 4; ++q) patternsOf(q);
+  }
   if (kind0 != Grey) return static_cast<int>(next - out);
-  Unrolled<4>([&](auto q) {
+  const auto quadrantSymbols = [&](auto q) {
     const std::uint64_t quadrant = occupied[q];
+    const std::uint8_t* scaled = block.scaled.data() + 16 * q;
     const int kind1 = KindOf(quadrant, AllOccupied);
     *next++ = &LevelGroup(1)[kind1];
     if (kind1 == Black) {
@@ -353,12 +366,16 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
       Unrolled<4>([&](auto n) {
         const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
         *next++ = node.kind;
-        Unrolled<4>([&](auto i) {
-          next += TakeCellStep(*node.cells, block.scaled[ScaledAt(16 * q + 4 * n + i)], next);
-        });
+        Unrolled<4>(
+            [&](auto i) { next += TakeCellStep(*node.cells, scaled[ScaledAt(4 * n + i)], next); });
       });
     }
-  });
+  };
+  if constexpr (UnrollQuadrants) {
+    Unrolled<4>(quadrantSymbols);
+  } else {
+    for (std::size_t q = 0; q < 4; ++q) quadrantSymbols(q);
+  }
   return static_cast<int>(next - out);
 }
 
