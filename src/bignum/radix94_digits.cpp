@@ -245,10 +245,9 @@ void Reshift(std::uint64_t* to, const std::uint64_t* from, int count, int room, 
 template <int Count>
 std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
                          std::uint64_t q) noexcept {
-  if constexpr (Count > 0) count = Count;
   std::uint64_t carry = 0;
 #if PICTOPAK_NATIVE_WIDE
-  for (int i = 0; i < count; ++i) {
+  const auto limb = [&](int i) {
     // x[i] goes in first, off the chain of carries from limb to limb.
     std::uint64_t high;
     std::uint64_t low = MulWide(c[i], q, high);
@@ -258,10 +257,10 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
     low += carry;
     carry = high + (low < carry ? 1 : 0);
     x[i] = low;
-  }
+  };
 #else
   const HalvedMultiplier halves(q);
-  for (int i = 0; i < count; ++i) {
+  const auto limb = [&](int i) {
     std::uint64_t high = 0;
     const std::uint64_t u = x[i];
     std::uint64_t low = MulWidePortable(c[i], halves, high) + u;
@@ -269,8 +268,17 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
     low += carry;
     carry = high + (low < carry ? 1 : 0);
     x[i] = low;
-  }
+  };
 #endif
+  if constexpr (Count > 0) {
+    // Laid out straight for every size: left to itself, g++ keeps the
+    // longest row (24 limbs) as a loop that takes each product's high limb
+    // through memory, 14 instructions a limb instead of 8.
+#pragma GCC unroll 32
+    for (int i = 0; i < Count; ++i) limb(i);
+  } else {
+    for (int i = 0; i < count; ++i) limb(i);
+  }
   return carry;
 }
 
