@@ -44,37 +44,31 @@ constexpr Divisor GroupDivisor{PowerOf94(GroupDigits)};
 
 // ---- The digits of small parts ----------------------------------------------
 
-// The three base-94 digits of a value v below 94^3, most significant first.
-// Plain: v % 94, then v / 94, three times over. Here v / 94^2 is taken as a
-// binary fraction, t = v * ceil(2^40 / 94^2): its integer part (t >> 40) is
-// the first digit, and 94 times its fractional part gives the next digit
-// the same way. The rounding up adds less than v to t, which, even after
-// the two multiplications by 94, stays below 94^5 < 2^40 and so never
-// reaches the next integer: each digit is one multiplication, with no
-// division's product to take back off.
-void PutThree(std::uint32_t value, char* out) noexcept {
-  constexpr int Point = 40;
-  constexpr std::uint64_t Fraction = (std::uint64_t{1} << Point) - 1;
-  constexpr std::uint64_t Scale = (std::uint64_t{1} << Point) / (PrintRadix * PrintRadix) + 1;
-  std::uint64_t t = value * Scale;
-  out[0] = static_cast<char>((t >> Point) + FirstPrintable);
-  t = (t & Fraction) * PrintRadix;
-  out[1] = static_cast<char>((t >> Point) + FirstPrintable);
-  t = (t & Fraction) * PrintRadix;
-  out[2] = static_cast<char>((t >> Point) + FirstPrintable);
-}
-
-// The nine digits of a group, leading zeros included, just before end.
-// Dividing by 94 nine times over is one chain of nine dependent divisions;
-// the same digits come from the group's three base-94^3 parts, each three
-// digits of the whole with its leading zeros, which make three short chains
-// side by side.
+// The nine digits of a group g below 94^9, leading zeros included, just
+// before end. Plain: g % 94, then g / 94, nine times over: a chain of nine
+// dependent divisions. Here g / 94^9 is taken once as a 64-bit binary
+// fraction f, rounded up: T = g 2^64 / 94^9 <= f < T + 2^64 / 94^9. Then
+// 94 f = digit 2^64 + f', the digit being the integer part and f' the
+// fraction the next digit comes from, so each digit is one product and
+// nothing is taken back off. Why this is exact: 94^j f / 2^64 is at least
+// g / 94^(9 - j) and below (g + 1) / 94^(9 - j), so its integer part is that
+// of g / 94^(9 - j), whose last base-94 digit is digit j; the products,
+// taken modulo 94 * 2^64, keep that last digit.
+// f = floor(g M / 2^58) + 1, with M = ceil(2^122 / 94^9) < 2^64: g M /
+// 2^58 is at least T, and above it by less than g / 2^58 < 2, well within
+// 2^64 / 94^9 > 32.
 void PutGroup(std::uint64_t group, char* end) noexcept {
-  constexpr std::uint64_t Part = PowerOf94(3);
-  const std::uint64_t upper = group / Part;
-  PutThree(static_cast<std::uint32_t>(group - upper * Part), end - 3);
-  PutThree(static_cast<std::uint32_t>(upper % Part), end - 6);
-  PutThree(static_cast<std::uint32_t>(upper / Part), end - 9);
+  constexpr int Shift = 58;
+  constexpr std::uint64_t Scale = static_cast<std::uint64_t>(
+      ((static_cast<Wide>(1) << (64 + Shift)) - 1) / PowerOf94(GroupDigits) + 1);
+  std::uint64_t high;
+  const std::uint64_t low = MulWide(group, Scale, high);
+  std::uint64_t fraction = ((high << (64 - Shift)) | (low >> Shift)) + 1;
+  for (int i = GroupDigits; i > 0; --i) {
+    std::uint64_t digit;
+    fraction = MulWide(fraction, PrintRadix, digit);
+    end[-i] = static_cast<char>(digit + FirstPrintable);
+  }
 }
 
 // The digits of a value without its leading zeros, just before end;
