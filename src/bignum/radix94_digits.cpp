@@ -46,29 +46,49 @@ constexpr Divisor GroupDivisor{PowerOf94(GroupDigits)};
 
 // The nine digits of a group g below 94^9, leading zeros included, just
 // before end. Plain: g % 94, then g / 94, nine times over: a chain of nine
-// dependent divisions. Here g / 94^9 is taken once as a 64-bit binary
-// fraction f, rounded up: T = g 2^64 / 94^9 <= f < T + 2^64 / 94^9. Then
-// 94 f = digit 2^64 + f', the digit being the integer part and f' the
-// fraction the next digit comes from, so each digit is one product and
-// nothing is taken back off. Why this is exact: 94^j f / 2^64 is at least
-// g / 94^(9 - j) and below (g + 1) / 94^(9 - j), so its integer part is that
-// of g / 94^(9 - j), whose last base-94 digit is digit j; the products,
-// taken modulo 94 * 2^64, keep that last digit.
-// f = floor(g M / 2^58) + 1, with M = ceil(2^122 / 94^9) < 2^64: g M /
-// 2^58 is at least T, and above it by less than g / 2^58 < 2, well within
-// 2^64 / 94^9 > 32.
+// dependent divisions. Here g is taken once as a binary fraction of a
+// power of 94, rounded up, and each digit is then one product by 94, with
+// no division's product to take back off:
+// - with the built-in 128-bit products, f = g 2^64 / 94^9 in 64 bits:
+//   94 f = digit 2^64 + f', the digit the high limb and f' the fraction
+//   the next digit comes from;
+// - from 32-bit halves, where a full product costs four, t = g 2^57 / 94^8
+//   with its point at bit 57: the integer part (below 94) is the first
+//   digit, and 94 times the fractional part, which fits 64 bits, gives the
+//   next one the same way.
+// Why this is exact, with the point at bit p and 94^e below it (e = 9 or
+// 8): from T = g 2^p / 94^e <= t < T + 2^p / 94^e, 94^j t / 2^p is at least
+// g / 94^(e - j) and below (g + 1) / 94^(e - j), so its integer part is
+// that of g / 94^(e - j), whose last base-94 digit is the digit wanted;
+// dropping the integer part each time keeps that last digit.
+// t = floor(g M / 2^s) + 1 with M = ceil(2^(p + s) / 94^e) < 2^64 is at
+// least T, and above it by less than g / 2^s + 1 < 3, where 2^p / 94^e is
+// more than 32 (p = 64, s = 58) and more than 23 (p = 57, s = 59).
 void PutGroup(std::uint64_t group, char* end) noexcept {
-  constexpr int Shift = 58;
+#if PICTOPAK_NATIVE_WIDE
+  constexpr int Point = 64, Shift = 58, Below = GroupDigits;
+#else
+  constexpr int Point = 57, Shift = 59, Below = GroupDigits - 1;
+#endif
   constexpr std::uint64_t Scale = static_cast<std::uint64_t>(
-      ((static_cast<Wide>(1) << (64 + Shift)) - 1) / PowerOf94(GroupDigits) + 1);
+      ((static_cast<Wide>(1) << (Point + Shift)) - 1) / PowerOf94(Below) + 1);
   std::uint64_t high;
   const std::uint64_t low = MulWide(group, Scale, high);
-  std::uint64_t fraction = ((high << (64 - Shift)) | (low >> Shift)) + 1;
+  std::uint64_t t = ((high << (64 - Shift)) | (low >> Shift)) + 1;
+#if PICTOPAK_NATIVE_WIDE
   for (int i = GroupDigits; i > 0; --i) {
     std::uint64_t digit;
-    fraction = MulWide(fraction, PrintRadix, digit);
+    t = MulWide(t, PrintRadix, digit);
     end[-i] = static_cast<char>(digit + FirstPrintable);
   }
+#else
+  constexpr std::uint64_t Fraction = (std::uint64_t{1} << Point) - 1;
+  for (int i = GroupDigits; i > 1; --i) {
+    end[-i] = static_cast<char>((t >> Point) + FirstPrintable);
+    t = (t & Fraction) * PrintRadix;
+  }
+  end[-1] = static_cast<char>((t >> Point) + FirstPrintable);
+#endif
 }
 
 // The digits of a value without its leading zeros, just before end;
