@@ -379,6 +379,21 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
   return static_cast<int>(next - out);
 }
 
+// The number of set bits in each byte of x, in that byte.
+constexpr std::uint64_t ByteBitCounts(std::uint64_t x) noexcept {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  return (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+
+// The sum of the bytes of x, if it is below 256.
+constexpr std::uint64_t SumOfBytes(std::uint64_t x) noexcept {
+  return (x * 0x0101010101010101u) >> 56;
+}
+
+static_assert(SumOfBytes(ByteBitCounts(~std::uint64_t{0})) == 64 &&
+              SumOfBytes(ByteBitCounts(0x8001000000000301u)) == 5);
+
 // The number of symbols BlockSymbols writes for a block, from its cells'
 // occupancy alone. A White node gives 1, a Black one 1 and a pattern per
 // cell (65 at 16x16, 17 at 8x8, 5 at 4x4), a Grey one 1 and its quadrants'
@@ -393,26 +408,33 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
 // with all 16 is Black, and no partial sum carries out of its nibble).
 constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
   constexpr std::uint64_t AllOccupied = 0x1111111111111111u;
-  constexpr std::uint64_t NodeBits = 0x0001000100010001u;
   const auto& occupied = block.occupied;
   const std::uint64_t any = occupied[0] | occupied[1] | occupied[2] | occupied[3];
   const std::uint64_t all = occupied[0] & occupied[1] & occupied[2] & occupied[3];
   if (any == 0) return 1;
   if (all == AllOccupied) return 1 + 4 * 16;
-  int count = 1;
-  for (const std::uint64_t quadrant : occupied) {
-    std::uint64_t notWhite = quadrant | (quadrant >> 8);
-    notWhite |= notWhite >> 4;
-    std::uint64_t black = quadrant & (quadrant >> 8);
-    black &= black >> 4;
-    const auto nodes = static_cast<int>(((notWhite & NodeBits) * NodeBits) >> 48);
-    const auto blackNodes = static_cast<int>(((black & NodeBits) * NodeBits) >> 48);
-    const auto cells = static_cast<int>((quadrant * AllOccupied) >> 60);
-    count += quadrant == 0             ? 1
-             : quadrant == AllOccupied ? 1 + 16
-                                       : 5 + 4 * (nodes - blackNodes) + cells;
-  }
-  return count;
+  // The four quadrants side by side: bit 4k + q is cell k of quadrant q, so
+  // bit 16n + q of notWhite (black) says whether 4x4 node n of quadrant q
+  // has an occupied cell (has only occupied cells).
+  const std::uint64_t cells =
+      occupied[0] | (occupied[1] << 1) | (occupied[2] << 2) | (occupied[3] << 3);
+  std::uint64_t notWhite = cells | (cells >> 8);
+  notWhite |= notWhite >> 4;
+  std::uint64_t black = cells & (cells >> 8);
+  black &= black >> 4;
+  const std::uint64_t greyNodes = notWhite & ~black & 0x000F000F000F000Fu;
+  // Bit q: quadrant q has a node not White, has only Black nodes.
+  const std::uint64_t anyNode = (notWhite | (notWhite >> 16) | (notWhite >> 32) | (notWhite >> 48));
+  const std::uint64_t allNodes = (black & (black >> 16) & (black >> 32) & (black >> 48));
+  const std::uint64_t greyQuadrants = anyNode & ~allNodes & 15;
+  // 1 + the sum over quadrants of 1 (White), 17 (Black) or 5 + 4 grey
+  // nodes + occupied cells (Grey): 5 + 4 (grey nodes + Grey quadrants) +
+  // occupied cells, as a White quadrant gives 4 less than 5 + 0 + 0 and a
+  // Black one 4 less than 5 + 0 + 16. The two counts of bits are summed
+  // byte by byte (at most 8 + 4 * 8) and then over the bytes (at most 64
+  // + 4 * 20).
+  return 5 + static_cast<int>(SumOfBytes(ByteBitCounts(cells) +
+                                         4 * ByteBitCounts(greyNodes | (greyQuadrants << 4))));
 }
 
 }  // namespace
