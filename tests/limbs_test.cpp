@@ -164,13 +164,15 @@ Plain FromMpz(const mpz_class& z) {
 // the top two all ones, t times d's top two limbs, moved up over zeros,
 // divides by them exactly, but by d only t - 1 times. (2) The window's top
 // two limbs equal to d's: a multiple of d plus d - 1, with more limbs below.
+// (3) d's top limb all ones, and a remainder just below d: a step's window
+// then keeps a top limb of all ones without going below zero.
 TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   const auto RandomMpz = [this](int count) {
     std::uint64_t limbs[16];
     for (int i = 0; i < count; ++i) limbs[i] = Limb();
     return ToMpz(limbs, count);
   };
-  int addBacks = 0, topEqual = 0;
+  int addBacks = 0, topEqual = 0, topAllOnes = 0;
   for (int trial = 0; trial < 30000; ++trial) {
     SCOPED_TRACE(trial);
     const int m = 2 + static_cast<int>(rng() % (core::WideProductLimbs - 1));
@@ -182,7 +184,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
     const mpz_class divisor = ToMpz(d, m);
     mpz_class dividend = RandomMpz(static_cast<int>(rng() % 16));
     dividend >>= static_cast<unsigned>(rng() % 960);
-    const int kind = trial % 4;
+    const int kind = trial % 5;
     if (kind == 1 && m >= 3) {
       // d normalised has ones below its top two limbs (but for the bits
       // the shift brings in): d = d' >> shift.
@@ -210,6 +212,14 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
       const mpz_class low = RandomMpz(4) & ((mpz_class(1) << below) - 1);
       dividend = ((q * divisor + divisor - 1) << below) | low;
       ++topEqual;
+    } else if (kind == 3 && m >= 3) {
+      d[m - 1] = ~std::uint64_t{0};
+      d[0] >>= 40;
+      const mpz_class allOnes = ToMpz(d, m);
+      const mpz_class q =
+          RandomMpz(static_cast<int>(rng() % 4)) >> static_cast<unsigned>(rng() % 64);
+      dividend = q * allOnes + allOnes - 1 - mpz_class(static_cast<unsigned long>(rng() >> 40));
+      ++topAllOnes;
     }
     const mpz_class exactDivisor = ToMpz(d, m);
     const Plain start = FromMpz(dividend);
@@ -230,6 +240,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   }
   EXPECT_GT(addBacks, 0);
   EXPECT_GT(topEqual, 0);
+  EXPECT_GT(topAllOnes, 0);
 }
 
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {

@@ -147,9 +147,14 @@ class ProductDivision {
     const std::uint64_t borrow = SubtractProduct(s.data(), d_.data(), Low, q);
     const std::uint64_t borrow0 = r0_ < borrow ? 1 : 0;
     r0_ -= borrow;
-    const bool negative = r1_ < borrow0;
+    // The window went below zero where r1 was 0 and r0 lent, which is
+    // where r1 - borrow0 has its top bit set and r1 has not. The rare case
+    // is tested on that bit, so that the borrow out of r0, lent in about
+    // one step in ten, is no branch of its own: g++ branches on it where
+    // the test is r1 < borrow0, and mispredicts it.
+    const std::uint64_t r1 = r1_;
     r1_ -= borrow0;
-    if (negative) [[unlikely]] {
+    if (((r1_ & ~r1) >> 63) != 0) [[unlikely]] {
       --q;
       const std::uint64_t carry = AddLimbs(s.data(), d_.data(), Low);
       const std::uint64_t t = r0_ + carry;
