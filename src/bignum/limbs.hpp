@@ -266,10 +266,15 @@ inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
   std::uint64_t q1 = p1 + hi + 1;
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
-  // without a branch; the second almost never.
-  const std::uint64_t over = std::uint64_t{0} - static_cast<std::uint64_t>(r > q0);
-  q1 += over;
-  r += over & d.norm;
+  // without a branch; the second almost never. Written as a choice between
+  // two remainders made beforehand, with the quotient lowered by the test's
+  // own value: g++ then makes it a borrow and a conditional move, four
+  // instructions, where a mask made from the test takes seven (and a
+  // choice of both quotient and remainder becomes a branch).
+  const bool over = r > q0;
+  const std::uint64_t back = r + d.norm;
+  q1 -= static_cast<std::uint64_t>(over);
+  r = over ? back : r;
   if (r >= d.norm) [[unlikely]] {
     ++q1;
     r -= d.norm;
