@@ -26,6 +26,9 @@ std::int32_t A_unpictopak(char* buf);
 void A_UnCompAll(const char* buf);
 void A_UnGenFace();
 void A_WriteFace(char* buf);
+void A_BigClear();
+void A_BigRead(const char* buf);
+void A_BigWrite(char* buf);
 // ppk::core::FaceGrid of the base.
 extern unsigned char A__ZN3ppk4core8FaceGridE[];
 }
@@ -64,6 +67,12 @@ double Run(int op, bool head, const bench::Face& f) {
     case 3:
       SetGrid(head, f.transformed);
       return Microseconds([&] { head ? UnGenFace() : A_UnGenFace(); });
+    case 4:
+      // The number that the face's packed text holds, read back untimed.
+      Load(f.packed);
+      head ? BigClear() : A_BigClear();
+      head ? BigRead(Buffer) : A_BigRead(Buffer);
+      return Microseconds([&] { head ? BigWrite(Buffer) : A_BigWrite(Buffer); });
     default:
       SetGrid(head, f.picture);
       return Microseconds([&] { head ? WriteFace(Buffer) : A_WriteFace(Buffer); });
@@ -78,9 +87,9 @@ int main(int argc, char** argv) {
   for (const auto& c : bench::Corpus()) {
     for (const auto& f : c.faces) faces.push_back(&f);
   }
-  constexpr std::array<const char*, 5> names{"pictopak/corpus", "unpictopak/corpus",
+  constexpr std::array<const char*, 6> names{"pictopak/corpus", "unpictopak/corpus",
                                              "stage/UnCompAll", "stage/UnGenFace",
-                                             "stage/WriteFace"};
+                                             "stage/BigWrite",  "stage/WriteFace"};
   std::array<std::array<std::vector<double>, 2>, names.size()> best;
   for (auto& op : best) {
     for (auto& build : op) build.assign(faces.size(), 1e30);

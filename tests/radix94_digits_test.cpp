@@ -260,4 +260,27 @@ TEST_F(DigitsTest, EveryThreeDigitPartComesOutRight) {
   }
 }
 
+// Groups of nine digits below a group of leading digits, against division
+// by 94: random ones, each run of the digits 0 and 93 (where a group's
+// digits sit at the edges of their ranges), and the groups next to each
+// power of 94 and to the largest.
+TEST_F(DigitsTest, EveryKindOfGroupComesOutRight) {
+  constexpr std::uint64_t Group = 94ull * 94 * 94 * 94 * 94 * 94 * 94 * 94 * 94;
+  std::vector<std::uint64_t> groups;
+  for (int i = 0; i < 200000; ++i) groups.push_back(rng() % Group);
+  for (unsigned pattern = 0; pattern < 512; ++pattern) {
+    std::uint64_t g = 0;
+    for (int d = 0; d < 9; ++d) g = g * 94 + ((pattern >> d) & 1 ? 93 : 0);
+    groups.push_back(g);
+  }
+  for (std::uint64_t power = 1; power < Group; power *= 94) {
+    for (const std::uint64_t g : {power - 1, power, power + 1, Group - power}) groups.push_back(g);
+  }
+  for (const std::uint64_t g : groups) {
+    const mpz_class n = mpz_class(static_cast<unsigned long>(1 + rng() % (Group - 1))) * Group +
+                        mpz_class(static_cast<unsigned long>(g));
+    ASSERT_EQ(Digits(Number(n)), DigitsByDivision(n)) << g;
+  }
+}
+
 }  // namespace

@@ -44,37 +44,51 @@ constexpr Divisor GroupDivisor{PowerOf94(GroupDigits)};
 
 // ---- The digits of small parts ----------------------------------------------
 
-// The three base-94 digits of a value v below 94^3, most significant first.
-// Plain: v % 94, then v / 94, three times over. Here v / 94^2 is taken as a
-// binary fraction, t = v * ceil(2^40 / 94^2): its integer part (t >> 40) is
-// the first digit, and 94 times its fractional part gives the next digit
-// the same way. The rounding up adds less than v to t, which, even after
-// the two multiplications by 94, stays below 94^5 < 2^40 and so never
-// reaches the next integer: each digit is one multiplication, with no
-// division's product to take back off.
-void PutThree(std::uint32_t value, char* out) noexcept {
-  constexpr int Point = 40;
-  constexpr std::uint64_t Fraction = (std::uint64_t{1} << Point) - 1;
-  constexpr std::uint64_t Scale = (std::uint64_t{1} << Point) / (PrintRadix * PrintRadix) + 1;
-  std::uint64_t t = value * Scale;
-  out[0] = static_cast<char>((t >> Point) + FirstPrintable);
-  t = (t & Fraction) * PrintRadix;
-  out[1] = static_cast<char>((t >> Point) + FirstPrintable);
-  t = (t & Fraction) * PrintRadix;
-  out[2] = static_cast<char>((t >> Point) + FirstPrintable);
-}
-
-// The nine digits of a group, leading zeros included, just before end.
-// Dividing by 94 nine times over is one chain of nine dependent divisions;
-// the same digits come from the group's three base-94^3 parts, each three
-// digits of the whole with its leading zeros, which make three short chains
-// side by side.
+// The nine digits of a group g below 94^9, leading zeros included, just
+// before end. Plain: g % 94, then g / 94, nine times over: a chain of nine
+// dependent divisions. Here g is taken once as a binary fraction of a
+// power of 94, rounded up, and each digit is then one product by 94, with
+// no division's product to take back off:
+// - with the built-in 128-bit products, f = g 2^64 / 94^9 in 64 bits:
+//   94 f = digit 2^64 + f', the digit the high limb and f' the fraction
+//   the next digit comes from;
+// - from 32-bit halves, where a full product costs four, t = g 2^57 / 94^8
+//   with its point at bit 57: the integer part (below 94) is the first
+//   digit, and 94 times the fractional part, which fits 64 bits, gives the
+//   next one the same way.
+// Why this is exact, with the point at bit p and 94^e below it (e = 9 or
+// 8): from T = g 2^p / 94^e <= t < T + 2^p / 94^e, 94^j t / 2^p is at least
+// g / 94^(e - j) and below (g + 1) / 94^(e - j), so its integer part is
+// that of g / 94^(e - j), whose last base-94 digit is the digit wanted;
+// dropping the integer part each time keeps that last digit.
+// t = floor(g M / 2^s) + 1 with M = ceil(2^(p + s) / 94^e) < 2^64 is at
+// least T, and above it by less than g / 2^s + 1 < 3, where 2^p / 94^e is
+// more than 32 (p = 64, s = 58) and more than 23 (p = 57, s = 59).
 void PutGroup(std::uint64_t group, char* end) noexcept {
-  constexpr std::uint64_t Part = PowerOf94(3);
-  const std::uint64_t upper = group / Part;
-  PutThree(static_cast<std::uint32_t>(group - upper * Part), end - 3);
-  PutThree(static_cast<std::uint32_t>(upper % Part), end - 6);
-  PutThree(static_cast<std::uint32_t>(upper / Part), end - 9);
+#if PICTOPAK_NATIVE_WIDE
+  constexpr int Point = 64, Shift = 58, Below = GroupDigits;
+#else
+  constexpr int Point = 57, Shift = 59, Below = GroupDigits - 1;
+#endif
+  constexpr std::uint64_t Scale = static_cast<std::uint64_t>(
+      ((static_cast<Wide>(1) << (Point + Shift)) - 1) / PowerOf94(Below) + 1);
+  std::uint64_t high;
+  const std::uint64_t low = MulWide(group, Scale, high);
+  std::uint64_t t = ((high << (64 - Shift)) | (low >> Shift)) + 1;
+#if PICTOPAK_NATIVE_WIDE
+  for (int i = GroupDigits; i > 0; --i) {
+    std::uint64_t digit;
+    t = MulWide(t, PrintRadix, digit);
+    end[-i] = static_cast<char>(digit + FirstPrintable);
+  }
+#else
+  constexpr std::uint64_t Fraction = (std::uint64_t{1} << Point) - 1;
+  for (int i = GroupDigits; i > 1; --i) {
+    end[-i] = static_cast<char>((t >> Point) + FirstPrintable);
+    t = (t & Fraction) * PrintRadix;
+  }
+  end[-1] = static_cast<char>((t >> Point) + FirstPrintable);
+#endif
 }
 
 // The digits of a value without its leading zeros, just before end;
@@ -245,10 +259,9 @@ void Reshift(std::uint64_t* to, const std::uint64_t* from, int count, int room, 
 template <int Count>
 std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
                          std::uint64_t q) noexcept {
-  if constexpr (Count > 0) count = Count;
   std::uint64_t carry = 0;
 #if PICTOPAK_NATIVE_WIDE
-  for (int i = 0; i < count; ++i) {
+  const auto limb = [&](int i) {
     // x[i] goes in first, off the chain of carries from limb to limb.
     std::uint64_t high;
     std::uint64_t low = MulWide(c[i], q, high);
@@ -258,10 +271,10 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
     low += carry;
     carry = high + (low < carry ? 1 : 0);
     x[i] = low;
-  }
+  };
 #else
   const HalvedMultiplier halves(q);
-  for (int i = 0; i < count; ++i) {
+  const auto limb = [&](int i) {
     std::uint64_t high = 0;
     const std::uint64_t u = x[i];
     std::uint64_t low = MulWidePortable(c[i], halves, high) + u;
@@ -269,8 +282,17 @@ std::uint64_t AddProduct(std::uint64_t* x, const std::uint64_t* c, int count,
     low += carry;
     carry = high + (low < carry ? 1 : 0);
     x[i] = low;
-  }
+  };
 #endif
+  if constexpr (Count > 0) {
+    // Laid out straight for every size: left to itself, g++ keeps the
+    // longest row (24 limbs) as a loop that takes each product's high limb
+    // through memory, 14 instructions a limb instead of 8.
+#pragma GCC unroll 32
+    for (int i = 0; i < Count; ++i) limb(i);
+  } else {
+    for (int i = 0; i < count; ++i) limb(i);
+  }
   return carry;
 }
 
