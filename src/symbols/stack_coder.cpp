@@ -41,20 +41,25 @@ namespace {
 // then one high product and one shift, with no fix-up; r = 1 is no special
 // case (m' = 2^63, s = 0). The doubled division has a table of its own,
 // which also keeps a push's doubled gain 2(256 - r) (see PushDoubled), as
-// the plain one keeps the gain 256 - r: an entry of either table is then 16
-// bytes, found with one shifted index, and a push has no difference to
+// the plain one keeps the gain 256 - r, so that a push has no difference to
 // make. Both are indexed by r's low 8 bits, which are the record's own (0
 // standing for 256), so that a push needs nothing made from its record.
+// Each table keeps its multipliers apart from the rest of its entries: with
+// entries of 8 bytes or less, one load with a scaled index finds each part
+// (an entry of 16 bytes needs its index shifted and added first).
 struct SmallDivisor {
-  std::uint64_t magic;  // m - 2^64
-  std::uint8_t halve;   // 1, or 0 for r = 1
-  std::uint8_t shift;   // s - 1, or 0 for r = 1
-  std::uint16_t gain;   // 256 - r
+  std::uint8_t halve;  // 1, or 0 for r = 1
+  std::uint8_t shift;  // s - 1, or 0 for r = 1
+  std::uint16_t gain;  // 256 - r
 };
 struct DoubledDivisor {
-  std::uint64_t magic;        // m'
   std::uint32_t doubledGain;  // 2(256 - r)
   std::uint32_t shift;        // s
+};
+template <class Entry>
+struct DivisorTable {
+  std::array<std::uint64_t, 256> magic;  // m - 2^64, or m'
+  std::array<Entry, 256> rest;
 };
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
@@ -89,23 +94,26 @@ static_assert([] {
   return true;
 }());
 
-constexpr std::array<SmallDivisor, 256> SmallDivisors = [] {
-  std::array<SmallDivisor, 256> table{};
+constexpr DivisorTable<SmallDivisor> SmallDivisors = [] {
+  DivisorTable<SmallDivisor> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic m = MagicFor(r, 64);
-    table[static_cast<std::size_t>(r % 256)] = {
-        m.multiplier, static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
-        static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0), static_cast<std::uint16_t>(256 - r)};
+    const auto i = static_cast<std::size_t>(r % 256);
+    table.magic[i] = m.multiplier;
+    table.rest[i] = {static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
+                     static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0),
+                     static_cast<std::uint16_t>(256 - r)};
   }
   return table;
 }();
 
-constexpr std::array<DoubledDivisor, 256> DoubledDivisors = [] {
-  std::array<DoubledDivisor, 256> table{};
+constexpr DivisorTable<DoubledDivisor> DoubledDivisors = [] {
+  DivisorTable<DoubledDivisor> table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
-    table[static_cast<std::size_t>(r % 256)] = {
-        d.multiplier, static_cast<std::uint32_t>(2 * (256 - r)), static_cast<std::uint32_t>(d.s)};
+    const auto i = static_cast<std::size_t>(r % 256);
+    table.magic[i] = d.multiplier;
+    table.rest[i] = {static_cast<std::uint32_t>(2 * (256 - r)), static_cast<std::uint32_t>(d.s)};
   }
   return table;
 }();
@@ -114,8 +122,10 @@ constexpr std::array<DoubledDivisor, 256> DoubledDivisors = [] {
 // 256.
 constexpr unsigned DivisorOf(std::uint16_t range) noexcept { return ((range + 255u) & 0xFFu) + 1; }
 
-std::uint64_t DivideSmall(std::uint64_t v, const SmallDivisor& d) noexcept {
-  const std::uint64_t high = MulHigh(v, d.magic);
+// floor(v / r), for r's low 8 bits i.
+std::uint64_t DivideSmall(std::uint64_t v, std::size_t i) noexcept {
+  const std::uint64_t high = MulHigh(v, SmallDivisors.magic[i]);
+  const SmallDivisor& d = SmallDivisors.rest[i];
   return (high + ((v - high) >> d.halve)) >> d.shift;
 }
 
@@ -190,8 +200,8 @@ void TakeGroup(int top, Group& g) noexcept {
 
 // The last push, on a value that may reach 2^64.
 std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
-  const SmallDivisor& d = SmallDivisors[step.range & 0xFFu];
-  return v + step.offset + DivideSmall(v, d) * d.gain;
+  const std::size_t i = step.range & 0xFFu;
+  return v + step.offset + DivideSmall(v, i) * SmallDivisors.rest[i].gain;
 }
 
 // The group's pushes with the value carried doubled, w = 2v, through all but
@@ -204,13 +214,14 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
-    const DoubledDivisor& d = DoubledDivisors[step.range & 0xFFu];
-    const std::uint64_t q = MulHigh(w, d.magic) >> d.shift;
+    const std::size_t r = step.range & 0xFFu;
+    const DoubledDivisor& d = DoubledDivisors.rest[r];
+    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> d.shift;
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved (only the last of these
     // sums is kept).
     low = (w >> 1) + step.offset + q * (d.doubledGain >> 1);
-    w = w + 2u * step.offset + q * d.doubledGain;
+    w = w + 2 * std::uint64_t{step.offset} + q * d.doubledGain;
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
