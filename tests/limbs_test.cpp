@@ -118,6 +118,27 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
 // below 2^64: the rare steps whose first estimate leaves a remainder of
 // exactly the divisor, where only the second correction (remainder >=
 // divisor, not >) puts the quotient limb right.
+// The three-limb reciprocal of a normalised two-limb divisor is
+// floor((2^192 - 1) / d) - 2^64: at both ends, around a top limb's edges
+// and on random divisors.
+TEST_F(LimbsTest, WideReciprocalIsTheQuotient) {
+  const mpz_class top = (mpz_class(1) << 192) - 1;
+  const auto check = [&](std::uint64_t high, std::uint64_t low) {
+    const core::WideDivisor d(high, low);
+    mpz_class divisor = mpz_class(static_cast<unsigned long>(high)) << 64;
+    divisor += static_cast<unsigned long>(low);
+    const mpz_class expected = top / divisor - (mpz_class(1) << 64);
+    ASSERT_EQ(mpz_class(static_cast<unsigned long>(d.reciprocal)), expected) << high << " " << low;
+  };
+  const std::uint64_t Top = std::uint64_t{1} << 63, Ones = ~std::uint64_t{0};
+  for (const std::uint64_t high : {Top, Top + 1, Ones - 1, Ones}) {
+    for (const std::uint64_t low : {std::uint64_t{0}, std::uint64_t{1}, Top, Ones - 1, Ones}) {
+      check(high, low);
+    }
+  }
+  for (int trial = 0; trial < 200000; ++trial) check(Top | Limb(), Limb());
+}
+
 TEST_F(LimbsTest, ExactMultiplesNearTheTopBitDivideExactly) {
   constexpr std::uint64_t Top = std::uint64_t{1} << 63;
   struct Row {

@@ -266,10 +266,15 @@ inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
   std::uint64_t q1 = p1 + hi + 1;
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
-  // without a branch; the second almost never.
-  const std::uint64_t over = std::uint64_t{0} - static_cast<std::uint64_t>(r > q0);
-  q1 += over;
-  r += over & d.norm;
+  // without a branch; the second almost never. Written as a choice between
+  // two remainders made beforehand, with the quotient lowered by the test's
+  // own value: g++ then makes it a borrow and a conditional move, four
+  // instructions, where a mask made from the test takes seven (and a
+  // choice of both quotient and remainder becomes a branch).
+  const bool over = r > q0;
+  const std::uint64_t back = r + d.norm;
+  q1 -= static_cast<std::uint64_t>(over);
+  r = over ? back : r;
   if (r >= d.norm) [[unlikely]] {
     ++q1;
     r -= d.norm;
@@ -305,24 +310,29 @@ struct WideDivisor {
         reciprocal(Reciprocal(high, low)) {}
 
  private:
+  // The reciprocal of d1 is lowered by one where d1 v + d0 carries, by one
+  // more where the remainder then still reaches d1, and by one or two more
+  // where adding the high limb of d0 v carries (GMP's invert_pi1). Each
+  // condition depends on the divisor's bits, about half the time either
+  // way, so the corrections go by masks, not branches: a batch of the
+  // stack coder makes one such divisor, beside pushes that a misprediction
+  // would throw away.
   static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0) noexcept {
+    const auto all = [](bool c) { return std::uint64_t{0} - static_cast<std::uint64_t>(c); };
     std::uint64_t v = Divisor(d1).reciprocal;
     std::uint64_t p = d1 * v + d0;
-    if (p < d0) {
-      --v;
-      const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(p >= d1);
-      p -= d1;
-      v += mask;
-      p -= mask & d1;
-    }
+    const std::uint64_t carry = all(p < d0);
+    const std::uint64_t again = carry & all(p >= d1);
+    v += carry + again;
+    p -= (carry & d1) + (again & d1);
     const Wide t = static_cast<Wide>(d0) * v;
     const std::uint64_t t1 = static_cast<std::uint64_t>(t >> 64);
     const std::uint64_t t0 = static_cast<std::uint64_t>(t);
     p += t1;
-    if (p < t1) {
-      --v;
-      if (p >= d1 && (p > d1 || t0 >= d0)) --v;
-    }
+    const std::uint64_t carry2 = all(p < t1);
+    // (p, t0) >= (d1, d0), without a branch on either comparison.
+    const bool reaches = (p > d1) | ((p == d1) & (t0 >= d0));
+    v += carry2 + (carry2 & all(reaches));
     return v;
   }
 };

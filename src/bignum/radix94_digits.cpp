@@ -13,10 +13,13 @@
 //   dependent 3-by-2 steps, one per limb.
 // - Splitting instead: with P_j = 94^(9 * 2^j), a piece below P_j splits by P_(j-1)
 //   into two pieces below P_(j-1), each of 9 * 2^(j-1) digits; halving down
-//   to eighteen digits divides each piece once. A long division by an
-//   s-limb power costs one 3-by-2 step per quotient limb and a
+//   to 36 digits divides each piece once. A long division by an s-limb
+//   power costs one 3-by-2 step per quotient limb and a
 //   multiply-and-subtract row of s - 2 independent products, which run
 //   side by side where the steps of a sweep wait on each other.
+// - A piece of 36 digits, four limbs, goes by one-limb divisions by 94^9
+//   instead: six steps, where halving it would take two 3-by-2 steps and
+//   then one 2-by-1 step for each half.
 
 #include "bignum/radix94_digits.hpp"
 
@@ -395,6 +398,63 @@ void PutHeldPair(const std::uint64_t* x, int held, char* end) noexcept {
   PutPair(high, low, end);
 }
 
+// Thirty-six digits from each of Count pieces below P_2 = 94^36, piece k
+// in x[k][0..4) held shifted left by held[k] bits, just before end[k].
+// Two passes of one-limb divisions by 94^9 (three steps, then two) take
+// off the low two groups, and the 18 digits left split as a pair: six
+// 2-by-1 steps by one constant, where a division by P_1 would take two
+// 3-by-2 steps and then a 2-by-1 step for each half. The pieces go step by
+// step side by side, each a chain of dependent steps.
+template <int Count>
+void PutQuads(const std::array<const std::uint64_t*, Count>& x, const std::array<int, Count>& held,
+              const std::array<char*, Count>& end) noexcept {
+  constexpr int s = GroupDivisor.shift;
+  // Each piece shifted left by s, as the divisions by the shifted 94^9
+  // need: it is below 2^236, so that still fits four limbs, the top one
+  // below 2^49 and so below the divisor.
+  std::array<std::array<std::uint64_t, 4>, Count> y;
+  for (int k = 0; k < Count; ++k) {
+    const std::uint64_t* const from = x[k];
+    std::array<std::uint64_t, 4>& to = y[k];
+    if (held[k] > s) {
+      const int right = held[k] - s;
+      for (int i = 0; i < 3; ++i) to[i] = (from[i] >> right) | ((from[i + 1] << 1) << (63 - right));
+      to[3] = from[3] >> right;
+    } else {
+      const int left = s - held[k];
+      for (int i = 3; i > 0; --i) to[i] = (from[i] << left) | ((from[i - 1] >> 1) >> (63 - left));
+      to[0] = from[0] << left;
+    }
+  }
+  std::array<QuotientRemainder, Count> a;
+  std::array<std::array<std::uint64_t, 3>, Count> q;
+  for (int k = 0; k < Count; ++k) a[k] = DivideNormalised(y[k][3], y[k][2], GroupDivisor);
+  for (int k = 0; k < Count; ++k) {
+    q[k][2] = a[k].quotient;
+    a[k] = DivideNormalised(a[k].remainder, y[k][1], GroupDivisor);
+  }
+  for (int k = 0; k < Count; ++k) {
+    q[k][1] = a[k].quotient;
+    a[k] = DivideNormalised(a[k].remainder, y[k][0], GroupDivisor);
+  }
+  // The quotient, below 94^27 < 2^178, shifted by s: its top limb is below
+  // 2^55, below the divisor.
+  for (int k = 0; k < Count; ++k) {
+    q[k][0] = a[k].quotient;
+    PutGroup(a[k].remainder >> s, end[k]);
+    a[k] = DivideNormalised((q[k][2] << s) | (q[k][1] >> (64 - s)),
+                            (q[k][1] << s) | (q[k][0] >> (64 - s)), GroupDivisor);
+  }
+  for (int k = 0; k < Count; ++k) {
+    q[k][1] = a[k].quotient;
+    a[k] = DivideNormalised(a[k].remainder, q[k][0] << s, GroupDivisor);
+  }
+  for (int k = 0; k < Count; ++k) {
+    PutGroup(a[k].remainder >> s, end[k] - GroupDigits);
+    PutPair(q[k][1], a[k].quotient, end[k] - 2 * GroupDigits);
+  }
+}
+
 // The two pieces that a division by P_level leaves, each below P_level:
 // the remainder in x[0..limbs), held shifted left as for the division, and
 // the quotient above it; their 2 * 9 * 2^level digits, leading zeros
@@ -405,9 +465,8 @@ void PutHeldPair(const std::uint64_t* x, int held, char* end) noexcept {
 // in x is free.
 void PutTwo(std::uint64_t* x, int level, char* end) noexcept {
   const Power& piece = PowerLadder[static_cast<std::size_t>(level)];
-  if (level == 1) {
-    PutHeldPair(x, piece.shift, end);
-    PutHeldPair(x + 2, 0, end - piece.digits);
+  if (level == 2) {
+    PutQuads<2>({x, x + 4}, {piece.shift, 0}, {end, end - piece.digits});
     return;
   }
   const Power& p = PowerLadder[static_cast<std::size_t>(level - 1)];
@@ -426,6 +485,10 @@ void PutTwo(std::uint64_t* x, int level, char* end) noexcept {
 void PutOne(std::uint64_t* x, int level, int held, char* end) noexcept {
   if (level == 1) {
     PutHeldPair(x, held, end);
+    return;
+  }
+  if (level == 2) {
+    PutQuads<1>({x}, {held}, {end});
     return;
   }
   const Power& p = PowerLadder[static_cast<std::size_t>(level - 1)];
