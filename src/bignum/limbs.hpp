@@ -260,10 +260,17 @@ struct QuotientRemainder {
 inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
                                           const Divisor& d) noexcept {
   // (q1, q0) = reciprocal * hi + (hi + 1, lo); lo taken into the product
-  // saves the portable form a carry test on the remainder chain.
+  // saves the portable form a carry test on the remainder chain. With the
+  // built-in product, lo's carry is added on its own: as a 128-bit sum g++
+  // keeps it in memory, and a store and a reload join each step's chain.
   std::uint64_t p1;
+#if PICTOPAK_NATIVE_WIDE
+  const std::uint64_t q0 = MulWide(d.reciprocal, hi, p1) + lo;
+  std::uint64_t q1 = p1 + hi + 1 + (q0 < lo ? 1 : 0);
+#else
   const std::uint64_t q0 = MulAddWide(d.reciprocal, hi, lo, p1);
   std::uint64_t q1 = p1 + hi + 1;
+#endif
   std::uint64_t r = lo - q1 * d.norm;
   // The first correction is taken about half the time, so it is made
   // without a branch; the second almost never. Written as a choice between
