@@ -382,11 +382,16 @@ struct WideDivisor {
   std::uint64_t a0 = next - t0;
 #endif
   ++q1;
-  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(a1 >= q0);
+  // The add-back, taken about half the time, without a branch: the low
+  // limb chosen between two values made beforehand (a conditional move),
+  // the high limb and the quotient by a mask. g++ makes a branch of a
+  // choice of both limbs, and takes a mask on both limbs in more steps.
+  const bool over = a1 >= q0;
+  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(over);
   q1 += mask;
-  const std::uint64_t add0 = mask & d.low;
-  a0 += add0;
-  a1 += (mask & d.high) + (a0 < add0 ? 1 : 0);
+  const std::uint64_t back0 = a0 + d.low;
+  a1 += mask & (d.high + (back0 < a0 ? 1 : 0));
+  a0 = over ? back0 : a0;
   // The second correction, almost never needed. The remainder can reach
   // (high, low) only where its top limb reaches high, which a top limb
   // spread over 0 to high does about once in high times: so the common
