@@ -543,8 +543,6 @@ std::size_t LoadLittle16(const std::uint8_t* p) noexcept {
   }
 }
 
-// Stages a row y >= 3 from the words of its rows above, their spreads and
-// its own word.
 // A row word's bits from 3 on, spread to the even bits: bits 3 to 34 in
 // low, 35 to 58 in high (the word has none above 50).
 struct StagedSpread {
@@ -563,6 +561,8 @@ StagedSpread SpreadFrom3(std::uint64_t w) noexcept {
   return spread;
 }
 
+// Stages a row y >= 3 from the words of its rows above, their spreads and
+// its own word.
 void StageRow(std::uint64_t above2, std::uint64_t above1, const StagedSpread& spread2,
               const StagedSpread& spread1, std::uint64_t own, StagedRow& row) noexcept {
   StoreLittle64(row.above.data(), spread2.low | (spread1.low << 1));
