@@ -270,38 +270,27 @@ namespace {
 // the split costs no shift. The pass's four products per limb share the
 // multiplier's units with the shifts that sum them, and one shift fewer a
 // limb is measurably faster there.
-struct LimbHalves {
-  std::uint64_t low;
-  std::uint64_t high;
-};
-
-LimbHalves HalvesOf(const std::uint64_t* limbs, int i) noexcept {
+HalvedMultiplier HalvesOf(const std::uint64_t* limbs, int i) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint32_t low = 0, high = 0;
     std::memcpy(&low, reinterpret_cast<const unsigned char*>(limbs + i), sizeof low);
     std::memcpy(&high, reinterpret_cast<const unsigned char*>(limbs + i) + 4, sizeof high);
     return {low, high};
   } else {
-    return {limbs[i] & 0xFFFFFFFFu, limbs[i] >> 32};
+    return HalvedMultiplier(limbs[i]);
   }
 }
 
 // The same passes from 32-bit products: m is split into its halves once per
 // pass instead of once per limb, and the carry joins the product's low limb
-// with one carry test. The product is MulWidePortable's, its columns summed
-// the same way, with the limb's halves loaded apart (HalvesOf).
+// with one carry test, with the limb's halves loaded apart (HalvesOf).
 template <int From>
 std::uint64_t MulAddHalves(std::uint64_t* limbs, int count, std::uint64_t m,
                            std::uint64_t carry) noexcept {
-  constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
   const HalvedMultiplier halves(m);
   for (int i = 0; i < count; ++i) {
-    const LimbHalves a = HalvesOf(limbs, i + From);
-    const std::uint64_t ll = a.low * halves.low;
-    const std::uint64_t t = a.low * halves.high + (ll >> 32);
-    const std::uint64_t u = a.high * halves.low + (t & Low32);
-    const std::uint64_t high = a.high * halves.high + (t >> 32) + (u >> 32);
-    const std::uint64_t low = ((u << 32) | (ll & Low32)) + carry;
+    std::uint64_t high = 0;
+    const std::uint64_t low = MulWidePortable(HalvesOf(limbs, i + From), halves, high) + carry;
     limbs[i] = low;
     carry = high + (low < carry ? 1 : 0);
   }

@@ -24,12 +24,15 @@
 namespace ppk::core {
 
 // A multiplier split once into its 32-bit halves, for the portable
-// products of a pass that multiplies many limbs by the same value.
+// products of a pass that multiplies many limbs by the same value; or the
+// halves of a limb, where a pass loads them apart.
 struct HalvedMultiplier {
   std::uint64_t low;
   std::uint64_t high;
   constexpr explicit HalvedMultiplier(std::uint64_t m) noexcept
       : low(m & 0xFFFFFFFFu), high(m >> 32) {}
+  constexpr HalvedMultiplier(std::uint64_t lowHalf, std::uint64_t highHalf) noexcept
+      : low(lowHalf), high(highHalf) {}
 };
 
 // Plain algorithm: a * b = (ah 2^32 + al)(bh 2^32 + bl), four 32-bit
@@ -41,15 +44,19 @@ struct HalvedMultiplier {
 // carry test: t = al bh + (al bl >> 32) and u = ah bl + (t mod 2^32) both
 // fit, and the high limb is ah bh + (t >> 32) + (u >> 32), which fits since
 // the whole product does.
-constexpr std::uint64_t MulWidePortable(std::uint64_t a, HalvedMultiplier b,
+constexpr std::uint64_t MulWidePortable(HalvedMultiplier a, HalvedMultiplier b,
                                         std::uint64_t& high) noexcept {
   constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
-  const std::uint64_t al = a & Low32, ah = a >> 32;
-  const std::uint64_t ll = al * b.low;
-  const std::uint64_t t = al * b.high + (ll >> 32);
-  const std::uint64_t u = ah * b.low + (t & Low32);
-  high = ah * b.high + (t >> 32) + (u >> 32);
+  const std::uint64_t ll = a.low * b.low;
+  const std::uint64_t t = a.low * b.high + (ll >> 32);
+  const std::uint64_t u = a.high * b.low + (t & Low32);
+  high = a.high * b.high + (t >> 32) + (u >> 32);
   return (u << 32) | (ll & Low32);
+}
+
+constexpr std::uint64_t MulWidePortable(std::uint64_t a, HalvedMultiplier b,
+                                        std::uint64_t& high) noexcept {
+  return MulWidePortable(HalvedMultiplier(a), b, high);
 }
 
 constexpr std::uint64_t MulWidePortable(std::uint64_t a, std::uint64_t b,

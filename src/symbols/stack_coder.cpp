@@ -386,13 +386,12 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
 // four limbs), and f(L) in four limbs (PushThirtyTwo); batch after batch
 // while four full groups with R of two limbs or more are left and the
 // number stays short enough. Each batch is made ready beside the pushes of
-// the one before: those are one chain of dependent steps, which leaves the
-// processor much of its width, and taking the next 32 symbols off the
-// stack, their products and their reciprocals depend on nothing the pushes
-// make. So that work goes in pieces between the groups of pushes, where the
-// processor runs it alongside, and the next long division finds its divisor
-// ready. Returns false, having changed nothing, where the first batch
-// cannot go by thirty-two.
+// the one before: taking the next 32 symbols off the stack, their products
+// and their reciprocals depend on nothing the pushes make, so that work
+// goes in pieces between the groups of pushes, and the next long division
+// finds its divisor ready. (TakeBatch does the same work in one go for the
+// first batch.) Returns false, having changed nothing, where the first
+// batch cannot go by thirty-two.
 bool CodeThirtyTwos(Limbs& n) noexcept {
   std::array<Batch, 2> batches;
   std::array<std::uint64_t, 4> first;

@@ -100,11 +100,7 @@ class SymbolWindow {
   void CompleteRefill() noexcept {
 #if !PICTOPAK_NATIVE_WIDE
     if (pendingCount_ > 0) {
-      auto& limb = n_->limb;
-      const std::uint64_t carry =
-          MulAddPassDown(limb.data() + 1, pendingCount_, pendingProduct_, pendingCarry_);
-      limb[static_cast<std::size_t>(high_)] = carry;
-      if (carry == 0) --high_;
+      RunPass(pendingCount_, pendingProduct_, pendingCarry_);
       pendingCount_ = 0;
     }
 #endif
@@ -163,12 +159,20 @@ class SymbolWindow {
         return;
       }
 #endif
-      carry = MulAddPassDown(limb.data() + 1, high_ - 1, product_, carry);
-      limb[static_cast<std::size_t>(high_)] = carry;
-      if (carry == 0) --high_;
+      RunPass(high_ - 1, product_, carry);
     }
     pops_ = 0;
     product_ = 1;
+  }
+
+  // The rest of a refill's pass: limb[1, count] = the low limbs of product
+  // * limb[2, count + 1] + carry, with the carry out as H's new top limb,
+  // dropped where it is 0.
+  void RunPass(int count, std::uint64_t product, std::uint64_t carry) noexcept {
+    auto& limb = n_->limb;
+    const std::uint64_t top = MulAddPassDown(limb.data() + 1, count, product, carry);
+    limb[static_cast<std::size_t>(high_)] = top;
+    if (top == 0) --high_;
   }
 
   Limbs* n_;
@@ -177,8 +181,7 @@ class SymbolWindow {
   std::uint64_t product_ = 1;
   int pops_ = 0;
 #if !PICTOPAK_NATIVE_WIDE
-  // The waiting pass: limb[1, count] = the low limbs of product * limb[2,
-  // count + 1] + carry, the carry out above, as in Refill.
+  // The waiting pass, as RunPass takes it.
   int pendingCount_ = 0;
   std::uint64_t pendingProduct_ = 0;
   std::uint64_t pendingCarry_ = 0;
