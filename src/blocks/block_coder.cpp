@@ -242,6 +242,7 @@ void Unrolled(F&& f) noexcept {
 
 // The most symbols a block gives is 133; the cell steps below write up to
 // two entries past the last symbol they keep.
+constexpr int MostBlockSymbols = 133;
 constexpr int BlockSlots = 136;
 using BlockSymbolBuffer = std::array<const Probability*, BlockSlots>;
 
@@ -437,21 +438,17 @@ constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
                                          4 * ByteBitCounts(greyNodes | (greyQuadrants << 4))));
 }
 
-}  // namespace
+// The cells of the nine 16x16 blocks of the picture, block 3 by + bx for
+// the block in band by and column bx.
+constexpr std::size_t FaceBlockCount = 9;
+using FaceBlocksOnBits = std::array<BlockCellsOnBits, FaceBlockCount>;
 
-// The same symbols as Compress on each 16x16 block, in the same order, from
-// the same tests made on bits. For pixels of 0 and 1, which is all that
-// FaceGrid ever holds, each bit test gives what the byte test gives, and a
-// cell's pattern is its four bits. A block's symbols go straight onto the
-// stack where there is room for them and the two entries after them;
-// otherwise they are gathered first, and go onto the stack in one move if
-// they all fit, or by RevPush up to the entry where it fails.
-void CompressRows(const FaceRows& rows) noexcept {
-  for (int by = 0; by < FaceSide; by += 2 * CellsPerSide) {
+void CellsOfBlocks(const FaceRows& rows, FaceBlocksOnBits& blocks) noexcept {
+  for (int by = 0; by < 3; ++by) {
     // The cells of the three blocks, cell rows of the band from the top.
     std::array<CellRow, CellsPerSide> band;
     for (int cy = 0; cy < CellsPerSide; ++cy) {
-      const auto top = static_cast<std::size_t>(by + 2 * cy);
+      const auto top = static_cast<std::size_t>(2 * CellsPerSide * by + 2 * cy);
       band[static_cast<std::size_t>(cy)] = CellRowOf(rows[top], rows[top + 1]);
     }
     Unrolled<3>([&](auto b) {
@@ -467,7 +464,7 @@ void CompressRows(const FaceRows& rows) noexcept {
       // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
       // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
       // rows' interleaving.
-      BlockCellsOnBits block;
+      BlockCellsOnBits& block = blocks[static_cast<std::size_t>(3 * by + b)];
       Unrolled<2>([&](auto qy) {
         const std::uint64_t upper = InterleaveBytes(cells[4 * qy], cells[4 * qy + 1]);
         const std::uint64_t lower = InterleaveBytes(cells[4 * qy + 2], cells[4 * qy + 3]);
@@ -478,32 +475,73 @@ void CompressRows(const FaceRows& rows) noexcept {
       });
       for (std::size_t q = 0; q < 4; ++q) block.occupied[q] = Occupied(block.patterns[q]);
       StageScaled(block);
-      // Room for the whole block and the two entries after it: the block's
-      // symbols go straight onto the stack, the same entries as one RevPush
-      // a symbol, with the check made once, and the two entries after them
-      // are put back as they were.
-      const int count = BlockSymbolCount(block);
-      const auto at = static_cast<std::size_t>(SymbolCount);
-      if (SymbolCount + count + 2 <= StackSlots) {
-        const std::array<const Probability*, 2> after{SymbolStack[at + count],
-                                                      SymbolStack[at + count + 1]};
-        BlockSymbols(block, SymbolStack.data() + at);
-        SymbolStack[at + count] = after[0];
-        SymbolStack[at + count + 1] = after[1];
-        SymbolCount += count;
-        return;
-      }
-      BlockSymbolBuffer symbols;
-      static_cast<void>(BlockSymbols(block, symbols.data()));
-      if (SymbolCount + count > StackLimit) {
-        // RevPush fails at the entry where the stack fills.
-        for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
-        return;
-      }
-      std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
-      SymbolCount += count;
     });
   }
+}
+
+// One block's symbols onto the stack, where it may be too full for them:
+// where there is room for them and the two entries after them they go
+// straight on, the same entries as one RevPush a symbol, with the check made
+// once, and the two entries after them are put back as they were;
+// otherwise they are gathered first, and go on in one move if they all fit,
+// or by RevPush up to the entry where it fails.
+void PushBlockSymbols(const BlockCellsOnBits& block) noexcept {
+  const int count = BlockSymbolCount(block);
+  const auto at = static_cast<std::size_t>(SymbolCount);
+  if (SymbolCount + count + 2 <= StackSlots) {
+    const std::array<const Probability*, 2> after{SymbolStack[at + count],
+                                                  SymbolStack[at + count + 1]};
+    BlockSymbols(block, SymbolStack.data() + at);
+    SymbolStack[at + count] = after[0];
+    SymbolStack[at + count + 1] = after[1];
+    SymbolCount += count;
+    return;
+  }
+  BlockSymbolBuffer symbols;
+  static_cast<void>(BlockSymbols(block, symbols.data()));
+  if (SymbolCount + count > StackLimit) {
+    // RevPush fails at the entry where the stack fills.
+    for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
+    return;
+  }
+  std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
+  SymbolCount += count;
+}
+
+}  // namespace
+
+// The same symbols as Compress on each 16x16 block, in the same order, from
+// the same tests made on bits. For pixels of 0 and 1, which is all that
+// FaceGrid ever holds, each bit test gives what the byte test gives, and a
+// cell's pattern is its four bits.
+// Where the stack has room for the most that nine blocks give and two
+// entries more (all but a stack left nearly full by direct RevPush calls),
+// the blocks go straight on one after the other, each written from where
+// the one before ended. A block writes at most two entries past its last
+// symbol, and every block gives at least one symbol, so what blocks 0 to 6
+// write past their ends lies below the last two blocks' symbols and is
+// written over by them; only the two entries after the end of the whole
+// run, which blocks 7 and 8 can reach, are saved (their place known from
+// those two blocks' counts) and put back. The stack then ends as RevPush a
+// symbol would leave it, entries above the count included.
+void CompressRows(const FaceRows& rows) noexcept {
+  FaceBlocksOnBits blocks;
+  CellsOfBlocks(rows, blocks);
+  if (SymbolCount + static_cast<int>(FaceBlockCount) * MostBlockSymbols + 2 > StackSlots) {
+    for (const BlockCellsOnBits& block : blocks) PushBlockSymbols(block);
+    return;
+  }
+  const Probability** const first = SymbolStack.data() + SymbolCount;
+  const Probability** next = first;
+  for (std::size_t b = 0; b + 2 < FaceBlockCount; ++b) next += BlockSymbols(blocks[b], next);
+  const Probability** const end = next + BlockSymbolCount(blocks[FaceBlockCount - 2]) +
+                                  BlockSymbolCount(blocks[FaceBlockCount - 1]);
+  const std::array<const Probability*, 2> after{end[0], end[1]};
+  next += BlockSymbols(blocks[FaceBlockCount - 2], next);
+  next += BlockSymbols(blocks[FaceBlockCount - 1], next);
+  end[0] = after[0];
+  end[1] = after[1];
+  SymbolCount += static_cast<int>(next - first);
 }
 
 void CompressPicture(const std::uint8_t* grid) noexcept {
