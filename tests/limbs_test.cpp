@@ -197,7 +197,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   for (int trial = 0; trial < 30000; ++trial) {
     SCOPED_TRACE(trial);
     const int m = 2 + static_cast<int>(rng() % (core::WideProductLimbs - 1));
-    const int up = m + static_cast<int>(rng() % (9 - m));
+    const int up = 1 + static_cast<int>(rng() % 8);
     std::uint64_t d[8];
     for (int i = 0; i < m; ++i) d[i] = Limb();
     if (d[m - 1] == 0) d[m - 1] = 1 + (rng() >> (rng() % 64));

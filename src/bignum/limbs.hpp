@@ -425,10 +425,11 @@ struct ProductDivisor {
   ProductDivisor(const std::uint64_t* d, int count) noexcept;
 };
 
-// n = floor(n / d) * 2^(64 up), for d.count <= up <= 8: the quotient is
-// written `up` limbs up, where the caller then puts what it makes of the
-// remainder; the limbs below it are left unspecified, and counted in
-// n.count, which is at least up (the caller trims once it has filled them).
+// n = floor(n / d) * 2^(64 up), for 1 <= up <= 8: the quotient is written
+// `up` limbs up, where the caller then puts what it makes of the remainder;
+// the limbs below it are left unspecified, and counted in n.count, which is
+// at least up (the caller trims once it has filled them). Each step reads
+// the limbs below the one it writes, so up may be below d.count.
 // Writes n mod d to remainder[0, d.count).
 void DivRemProduct(Limbs& n, const ProductDivisor& d, int up, std::uint64_t* remainder) noexcept;
 

@@ -233,47 +233,6 @@ std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
   return low;
 }
 
-// hi * 2^64 + lo divided by the normalised divisor, for hi < d.value: the
-// dividend shifted like the divisor leaves the quotient as it is.
-QuotientRemainder DivideShifted(std::uint64_t hi, std::uint64_t lo, const Divisor& d) noexcept {
-  const QuotientRemainder qr =
-      DivideNormalised((hi << d.shift) | ((lo >> 1) >> (63 - d.shift)), lo << d.shift, d);
-  return {qr.quotient, qr.remainder >> d.shift};
-}
-
-// A group of eight with its product's reciprocal, made before the long
-// division that comes first, so that it is ready when the pushes need it.
-struct DividedGroup {
-  const Group& group;
-  Divisor divisor;
-  explicit DividedGroup(const Group& g) noexcept : group(g), divisor(g.product) {}
-};
-
-// The sixteen pushes of two groups on a number below the product of their
-// divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
-// X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
-Wide PushSixteen(Wide low, const DividedGroup& first, const DividedGroup& second) noexcept {
-  // Both quotients fit a limb: low < A * B and X < 256^8 * B.
-  const QuotientRemainder one = DivideShifted(static_cast<std::uint64_t>(low >> 64),
-                                              static_cast<std::uint64_t>(low), first.divisor);
-  const QuotientRemainder two =
-      DivideShifted(one.quotient, PushAll(one.remainder, first.group), second.divisor);
-  const std::uint64_t low2 = PushAll(two.remainder, second.group);
-  return (static_cast<Wide>(two.quotient) << 64) | low2;
-}
-
-// The sixteen pushes of two groups of eight onto n: n = P * H + L, with P
-// the product of their divisors, becomes 256^16 * H + PushSixteen(L).
-void CodeSixteen(Limbs& n, const Group& first, const Group& second) noexcept {
-  const Wide product = static_cast<Wide>(first.product) * second.product;
-  const DividedGroup dividedFirst(first), dividedSecond(second);
-  const Wide low = (product >> 64) != 0 ? DivRem(n, WideDivisor(product))
-                                        : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
-  const Wide coded = PushSixteen(low, dividedFirst, dividedSecond);
-  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
-  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
-}
-
 // The product of the four groups' divisors, as four limbs.
 std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept {
   const Wide p = static_cast<Wide>(run[0].product) * run[1].product;
@@ -441,6 +400,76 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
   }
 }
 
+// The groups of a batch of fewer than 32 symbols, or of one that cannot go
+// by 32, from the top of the stack: up to four, every one but the last
+// full, for as long as the number is short enough for all their pushes
+// (LongestSafeNumber of the symbols taken). A group cut short, by a record
+// whose values would pass 255 or by eight 256s, ends the batch, and the
+// next batch starts after it. Returns the symbols taken, 0 where the top
+// record's values would pass 255; the groups not taken keep product 1.
+int TakeTail(int length, std::array<Group, 4>& run) noexcept {
+  int top = SymbolCount - 1;
+  int symbols = 0;
+  for (std::size_t g = 0; g < 4 && top >= 0; ++g) {
+    Group& group = run[g];
+    TakeGroup(top, group);
+    if (group.size == 0 || length > LongestSafeNumber(symbols + group.size)) {
+      group.size = 0;
+      group.product = 1;
+      break;
+    }
+    symbols += group.size;
+    top -= group.size;
+    if (group.size < 8) break;
+  }
+  return symbols;
+}
+
+// n = n * 2^(64 up), the limbs below left for the caller to fill, and
+// counted (so that n.count is at least up).
+void MoveUpLimbs(Limbs& n, int up) noexcept {
+  for (int i = n.count - 1; i >= 0; --i)
+    n.limb[static_cast<std::size_t>(i + up)] = n.limb[static_cast<std::size_t>(i)];
+  n.count += up;
+}
+
+// The k pushes of a tail batch (TakeTail) onto n, by the identity below: n
+// = R * H + L becomes 256^k * H + f(L), in one long division by R, below
+// 2^256 as each group's product is below 2^64, and f(L) below 256^k. With
+// k = 8j + s, the quotient goes j limbs up, where the division leaves it,
+// and the move by the last s bytes is the one pass over the number after
+// the division. f goes a group at a time on four limbs, as in a batch of
+// 32 (PushGroupOnFour): before group g, L is below A_g times the products
+// of the groups after it, times 2^64 for each group before it, so below
+// A_g * 2^192. A full group makes its share 2^64 * H_g + f_g(L_g); the last
+// group, of s < 8 symbols, makes 256^s * H_g + f_g(L_g), and the division
+// leaves H_g in limbs 1 to 3 and f_g(L_g) in limb 0, to be put together by
+// that move: f(L) = 256^s * H_g + f_g(L_g), with H_g below 2^(64 j).
+void CodeTail(Limbs& n, const std::array<Group, 4>& run, int symbols) noexcept {
+  const std::array<std::uint64_t, 4> r = ProductOf(run);
+  const int limbs = LimbsOf(r);
+  const int groups = (symbols + 7) / 8;
+  std::array<Divisor, 4> divisors{Divisor(1), Divisor(1), Divisor(1), Divisor(1)};
+  for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
+    divisors[g] = Divisor(run[g].product);
+  const int up = symbols / 8, part = symbols % 8;
+  std::array<std::uint64_t, 4> x{};
+  if (limbs >= 2) {
+    // R has at most j + 1 limbs, and j is at least 1 (R >= 2^64 takes more
+    // than eight symbols).
+    DivRemProduct(n, ProductDivisor(r.data(), limbs), up, x.data());
+  } else {
+    x[0] = r[0] == 1 ? 0 : DivRem(n, Divisor(r[0]));
+    MoveUpLimbs(n, up);
+  }
+  for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
+    PushGroupOnFour(x, run[g], divisors[g]);
+  const std::uint64_t* high = part == 0 ? x.data() : x.data() + 1;
+  for (int i = 0; i < up; ++i) n.limb[static_cast<std::size_t>(i)] = high[i];
+  Trim(n);
+  if (part != 0) ShiftUpBytes(n, part, x[0]);
+}
+
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
 // mod 256; for any H and L, a push of r * H + L therefore gives 256 * H +
 // push(L). Take the next k symbols, R the product of their divisors, and
@@ -457,12 +486,11 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
 // steps (DivRemProduct, CodeThirtyTwos), and f goes a group at a time on
 // four limbs: L = A * H1 + L1, A the first group's product below 2^64, and
 // the group makes it 2^64 * H1 + f1(L1); that is divided by the next
-// group's product, and so on. Every push is on a 64-bit word. Otherwise,
-// with sixteen left in two full groups, k is 16, with R below 2^128: the
-// long division then takes one pass of 3-by-2 limb divisions, and f splits
-// into the two groups the same way (PushSixteen).
-// Where fewer are left, or a group of 256s is cut short, a batch of at most
-// eight goes the same way with a one-limb R.
+// group's product, and so on. Every push is on a 64-bit word. The rest,
+// fewer than 32, goes as one more batch the same way (CodeTail), with R of
+// up to four limbs and a last group of fewer than eight; so does a batch
+// whose R is below 2^64, and one cut short by a group of 256s or a record
+// outside the models, which ends it.
 //
 // Codes entries off the top of the stack into n for as long as no BigPush
 // could fail. Returns true once the stack is empty, false when n has grown
@@ -472,23 +500,12 @@ bool CodeStackOnLimbs(Limbs& n) noexcept {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
     if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwos(n)) continue;
-    std::array<Group, 2> run;
-    TakeGroup(SymbolCount - 1, run[0]);
+    std::array<Group, 4> run;
+    const int symbols = TakeTail(length, run);
     // A record whose values would pass 255 goes to BigPush, with the rest.
-    if (run[0].size == 0) return false;
-    if (run[0].size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
-      TakeGroup(SymbolCount - 9, run[1]);
-      if (run[1].size == 8) {
-        CodeSixteen(n, run[0], run[1]);
-        SymbolCount -= 16;
-        continue;
-      }
-    }
-    const Group& first = run[0];
-    const std::uint64_t low = first.product == 1 ? 0 : DivRem(n, Divisor(first.product));
-    const std::uint64_t coded = PushAll(low, first);
-    ShiftUpBytes(n, first.size, coded);
-    SymbolCount -= first.size;
+    if (symbols == 0) return false;
+    CodeTail(n, run, symbols);
+    SymbolCount -= symbols;
   }
   return true;
 }
