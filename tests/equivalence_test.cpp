@@ -375,6 +375,38 @@ TEST_F(Equivalence, CompAllOfEveryStackSizeGivesTheSameText) {
   }
 }
 
+// The last symbols, fewer than 32, go as one batch in groups of eight from
+// the top, the last group short. Below three batches of 32, every tail
+// length from 1 to 31 (and the entries just above it), with a record that
+// owns values past 255, a run of eight 256s (a group of them is cut to
+// seven) or all 256s put at every place: a cut group must end the batch,
+// and the rest be coded as BigPush codes it.
+TEST_F(Equivalence, CompAllOfEveryTailWithCutGroupsGivesTheSameText) {
+  static constexpr Probability foreign{7, 252};
+  enum Plant { None, Foreign, EightFull, AllFull };
+  for (int tail = 1; tail < 32; ++tail) {
+    for (const Plant plant : {None, Foreign, EightFull, AllFull}) {
+      const int places = plant == None || plant == AllFull ? 1 : tail + 32;
+      for (int at = 0; at < places; ++at) {
+        SCOPED_TRACE(::testing::Message() << tail << " " << plant << " " << at);
+        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+        Ref.faceGrid = core::FaceGrid;
+        // The all-clear picture adds nine symbols on top.
+        const int filled = 96 - 9 + tail;
+        SetStack(filled, false);
+        for (int k = 0; k < filled; ++k) {
+          const Probability*& entry = core::SymbolStack[static_cast<std::size_t>(k)];
+          if (plant == Foreign && k == at) entry = &foreign;
+          if ((plant == EightFull && k >= at && k < at + 8) || (plant == AllFull && k < tail))
+            entry = &core::GreyModel[0];
+        }
+        Ref.symbolStack = core::SymbolStack;
+        EXPECT_EQ(ExpectSameCompAll(), StatusOk);
+      }
+    }
+  }
+}
+
 // Stacks that lengthen the number by a fixed amount per batch of 32, long
 // enough that batches of 32 run up to the length past which they could
 // overflow, and some long enough that BigPush then fails: the handover to
