@@ -1,5 +1,6 @@
 #include "facetext/face_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -153,21 +154,33 @@ bool TakeLine(char* buf, std::size_t i, int count) noexcept {
   return true;
 }
 
-// Two lines the same way, with room for 24 digits: their six groups' digits
-// fill three words.
-bool TakeTwoLines(char* buf, std::size_t i, int count) noexcept {
-  const LineWindows one = LoadLine(buf + i), two = LoadLine(buf + i + TextLine);
+// Two lines the same way, from text to values, with room for 24 digits:
+// their six groups' digits fill three words.
+bool TakeTwoLines(const char* text, char* values) noexcept {
+  const LineWindows one = LoadLine(text), two = LoadLine(text + TextLine);
   if ((FrameMismatch(one) | FrameMismatch(two)) != 0) return false;
-  std::array<std::uint64_t, 3> values{};
+  std::array<std::uint64_t, 3> words{};
   const std::array<std::uint64_t, 3> chars{GroupDigits(one.first, one.second),
                                            GroupDigits(one.third, two.first),
                                            GroupDigits(two.second, two.third)};
-  const std::uint64_t digits = HexDigits(chars[0], values[0]) & HexDigits(chars[1], values[1]) &
-                               HexDigits(chars[2], values[2]);
+  const std::uint64_t digits =
+      HexDigits(chars[0], words[0]) & HexDigits(chars[1], words[1]) & HexDigits(chars[2], words[2]);
   // HexDigits takes characters below 128: any other is no digit.
   if ((digits & ~(chars[0] | chars[1] | chars[2]) & TopBits) != TopBits) return false;
-  for (std::size_t w = 0; w < values.size(); ++w) StoreEight(buf + count + 8 * w, values[w]);
+  for (std::size_t w = 0; w < words.size(); ++w) StoreEight(values + 8 * w, words[w]);
   return true;
+}
+
+// Up to pairs pairs of canonical lines from text, with TakeTwoLines, their
+// digits' values to values; returns how many pairs it took. Each pair's
+// values are written before the next is read, and never past it.
+std::size_t TakeLinePairs(const char* text, char* values, std::size_t pairs) noexcept {
+  std::size_t taken = 0;
+  constexpr std::size_t PairDigits = 2 * GroupsPerRow * DigitsPerGroup;
+  while (taken < pairs && TakeTwoLines(text + 2 * TextLine * taken, values + PairDigits * taken)) {
+    ++taken;
+  }
+  return taken;
 }
 
 // Scans the text, storing the accepted digit values at the front of buf, and
@@ -181,11 +194,14 @@ int AcceptDigits(char* buf) noexcept {
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
     constexpr int LineDigits = GroupsPerRow * DigitsPerGroup;
-    while (i + 2 * TextLine <= length && count + 2 * LineDigits <= FaceDigits &&
-           TakeTwoLines(buf, i, count)) {
-      i += 2 * TextLine;
-      count += 2 * LineDigits;
-    }
+    // As many pairs as both the text and the room for digits can hold,
+    // counted first: the loop then keeps less in its registers.
+    const std::size_t pairs =
+        std::min((length - i) / (2 * TextLine),
+                 static_cast<std::size_t>(FaceDigits - count) / (2 * LineDigits));
+    const std::size_t taken = TakeLinePairs(buf + i, buf + count, pairs);
+    i += 2 * TextLine * taken;
+    count += static_cast<int>(2 * LineDigits * taken);
     while (i + TextLine <= length && count + LineDigits <= FaceDigits && TakeLine(buf, i, count)) {
       i += TextLine;
       count += LineDigits;
