@@ -312,17 +312,40 @@ constexpr std::array<NodeStep, 16> NodeSteps = [] {
   return nodes;
 }();
 
-// The occupancy bits of a 4x4 node's cells (bits 0, 4, 8 and 12, as
-// Occupied leaves them) as bits 0 to 3: the term 2^(3j) of the multiplier
-// moves bit 4k to 4k + 3j, which is 12 + k for j = 4 - k; no two terms meet
-// (4k + 3j = 4k' + 3j' needs j - j' a multiple of 4), so nothing carries.
-constexpr std::size_t NodeOccupancy(std::uint64_t occupied) noexcept {
-  return static_cast<std::size_t>(((occupied & 0x1111u) * 0x1248u) >> 12) & 15;
+// The occupancy bits of the four 4x4 nodes of a quadrant (node n's cells
+// at bits 16n, 16n + 4, 16n + 8 and 16n + 12, as Occupied leaves them), each
+// node's as bits 16n + 12 to 16n + 15, in one multiplication: the term
+// 2^(3j) (j = 1 to 4) of the multiplier moves bit 16n + 4k to 16n + 4k +
+// 3j, which is 16n + 12 + k for j = 4 - k. No two terms meet: within a node
+// 4k + 3j = 4k' + 3j' needs j - j' a multiple of 4, and a term reaches at
+// most 16n + 24, below the next node's bits from 16n + 28, with 4k + 3j =
+// 16 + 4k' + 3j' having no solution; so nothing carries.
+constexpr std::uint64_t NodeOccupancies(std::uint64_t occupied) noexcept {
+  return (occupied & 0x1111111111111111u) * 0x1248u;
 }
 
-static_assert(NodeOccupancy(0x0001) == 1 && NodeOccupancy(0x0010) == 2 &&
-              NodeOccupancy(0x0100) == 4 && NodeOccupancy(0x1000) == 8 &&
-              NodeOccupancy(0x1111) == 15 && NodeOccupancy(0x1010) == 10);
+// Node n's occupancy (bit k for cell k) from NodeOccupancies.
+constexpr std::size_t NodeOccupancy(std::uint64_t occupancies, int n) noexcept {
+  return static_cast<std::size_t>(occupancies >> (16 * n + 12)) & 15;
+}
+
+static_assert([] {
+  // Every occupancy of each node, with every other node's full and empty.
+  for (int n = 0; n < 4; ++n) {
+    for (std::uint64_t o = 0; o < 16; ++o) {
+      const std::uint64_t node = ((o & 1) | ((o & 2) << 3) | ((o & 4) << 6) | ((o & 8) << 9))
+                                 << (16 * n);
+      for (const std::uint64_t others : {std::uint64_t{0}, 0x1111111111111111u}) {
+        const std::uint64_t occupied = node | (others & ~(std::uint64_t{0xFFFF} << (16 * n)));
+        for (int m = 0; m < 4; ++m) {
+          const std::size_t expected = m == n ? o : (others != 0 ? 15 : 0);
+          if (NodeOccupancy(NodeOccupancies(occupied), m) != expected) return false;
+        }
+      }
+    }
+  }
+  return true;
+}());
 
 static_assert(sizeof(CellStep) == CellStepBytes && CellStepBytes == 4 * 4 &&
               sizeof(Probability) == 4);
@@ -378,8 +401,9 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
     if (kind1 == Black) {
       patternsOf(q);
     } else if (kind1 == Grey) {
+      const std::uint64_t occupancies = NodeOccupancies(quadrant);
       Unrolled<4>([&](auto n) {
-        const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
+        const NodeStep& node = NodeSteps[NodeOccupancy(occupancies, n)];
         *next++ = node.kind;
         Unrolled<4>([&](auto i) {
           TakeCellStep(*node.cells, scaled[ScaledAt(4 * n + i)], next + node.at[i]);
