@@ -308,9 +308,10 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
 // last step divides (Z mod A) 2^(64 + s) + x0 2^s, whose top limb is that
 // remainder with x0's top s bits in its low s bits, which are zero.
 //
-// One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L).
-[[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
-                                                   const Group& group, const Divisor& d) noexcept {
+// One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L);
+// DivideOnFour leaves H in x[3] to x[1] and returns L.
+[[gnu::always_inline]] inline std::uint64_t DivideOnFour(std::array<std::uint64_t, 4>& x,
+                                                         const Divisor& d) noexcept {
   const int s = d.shift;
   const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
   const QuotientRemainder a =
@@ -320,7 +321,12 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
   x[3] = a.quotient;
   x[2] = b.quotient;
   x[1] = c.quotient;
-  x[0] = PushAll(c.remainder >> s, group);
+  return c.remainder >> s;
+}
+
+[[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
+                                                   const Group& group, const Divisor& d) noexcept {
+  x[0] = PushAll(DivideOnFour(x, d), group);
 }
 
 // All four groups' pushes, x[0] the lowest limb.
@@ -386,30 +392,48 @@ constexpr bool Overlapped = true;
 // the top one not zero, and count - M > 4. The division's step for
 // quotient limb j reads limbs j and j - 1 only, and its start the top M
 // limbs: every step down to limb 5 reads only the quotient, which the
-// pushes do not change, so those steps go in runs before each group of
-// pushes, where the out-of-order core can take the division's chain (one
-// product after another) beside the pushes'. The steps for limbs 4 to 0
-// then read the pushes' four limbs.
+// pushes leave as it is. Those steps go between the pushes, and the steps
+// for limbs 4 to 0 follow them, on the pushes' four limbs.
+//
+// Both are chains of dependent products, and the out-of-order core runs
+// them side by side only where each brings its next few instructions
+// into the window in turn: a long run of steps fills the scheduler with
+// instructions waiting on the division's chain, and the pushes behind
+// them wait too. So the steps go in runs of at most two, in eight places
+// (before each group's three 2-by-1 steps and before its pushes), and
+// those beyond sixteen go first. (Measured against one run before each
+// group, and against longer or shorter runs: this layout was the
+// fastest.)
+constexpr unsigned BesideSlots = 8;
+constexpr unsigned MostBeside = 2 * BesideSlots;
+
 template <int M>
 void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDivisor& divisor,
                         std::uint64_t* remainder) noexcept {
   std::uint64_t* u = n.limb.data();
   ProductDivision<M> division(divisor, u, count);
+  int j = count - M;  // the next quotient limb
+  const auto steps = [&](int k) {
+    division.Steps(u, count, j, j - k + 1, 4);
+    j -= k;
+  };
+  const auto onQuotient = static_cast<unsigned>(count - M - 4);
+  const unsigned beside = onQuotient < MostBeside ? onQuotient : MostBeside;
+  steps(static_cast<int>(onQuotient - beside));
+  // Slot k's share of the steps between the pushes.
+  const auto share = [beside](unsigned k) {
+    return static_cast<int>((beside + BesideSlots - 1 - k) / BesideSlots);
+  };
   std::array<std::uint64_t, 4> x = batch.low;
-  // Steps count - M down to 5, spread evenly over the four groups.
-  const int top = count - M - 4;
-  int j = count - M;
-  for (int g = 0;; ++g) {
-    const int until = g < 4 ? j - (top + 3 - g) / 4 + 1 : 0;
-    division.Steps(u, count, j, until, 4);
-    j = until - 1;
-    if (g == 4) break;
-    PushGroupOnFour(x, batch.run[static_cast<std::size_t>(g)],
-                    batch.divisors[static_cast<std::size_t>(g)]);
-    if (g == 3) {
-      for (std::size_t i = 0; i < 4; ++i) u[i] = x[i];
-    }
+#pragma GCC unroll 4
+  for (unsigned g = 0; g < 4; ++g) {
+    steps(share(2 * g));
+    const std::uint64_t low = DivideOnFour(x, batch.divisors[g]);
+    steps(share(2 * g + 1));
+    x[0] = PushAll(low, batch.run[g]);
   }
+  for (std::size_t i = 0; i < 4; ++i) u[i] = x[i];
+  steps(j + 1);
   division.Remainder(remainder);
   n.count = count - M + 1 + 4;
 }
