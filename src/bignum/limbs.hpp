@@ -479,7 +479,8 @@ class ProductDivision {
   // (none where from < to). Step j reads only limbs j and j - 1 of u, so
   // that a caller may run the steps whose limbs are final while it is
   // still making the limbs below them.
-  void Steps(std::uint64_t* u, int count, int from, int to, int up) noexcept {
+  [[gnu::always_inline]] void Steps(std::uint64_t* u, int count, int from, int to,
+                                    int up) noexcept {
     for (int j = from; j >= to; --j) u[j + up] = Step(Shifted(u, j, count));
   }
 

@@ -413,7 +413,9 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
   std::uint64_t* u = n.limb.data();
   ProductDivision<M> division(divisor, u, count);
   int j = count - M;  // the next quotient limb
-  const auto steps = [&](int k) {
+  // Always inlined, like the steps themselves: out of line, the division's
+  // state would go through memory at every run.
+  const auto steps = [&](int k) __attribute__((always_inline)) {
     division.Steps(u, count, j, j - k + 1, 4);
     j -= k;
   };
