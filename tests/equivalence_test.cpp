@@ -20,6 +20,7 @@
 #include "predict/prediction.hpp"
 #include "reference/reference.hpp"
 #include "symbols/models.hpp"
+#include "symbols/stack_coder.hpp"
 #include "symbols/symbol_coder.hpp"
 
 namespace {
@@ -375,33 +376,47 @@ TEST_F(Equivalence, CompAllOfEveryStackSizeGivesTheSameText) {
   }
 }
 
-// The last symbols, fewer than 32, go as one batch in groups of eight from
-// the top, the last group short. Below three batches of 32, every tail
-// length from 1 to 31 (and the entries just above it), with a record that
-// owns values past 255, a run of eight 256s (a group of them is cut to
-// seven) or all 256s put at every place: a cut group must end the batch,
-// and the rest be coded as BigPush codes it.
-TEST_F(Equivalence, CompAllOfEveryTailWithCutGroupsGivesTheSameText) {
+// The symbols past a multiple of 32 go as one batch of groups of eight,
+// its last group short: every such count from 1 to 31 above three batches
+// of 32, the stack coded on its own (as CompAll codes it after the blocks)
+// against BigPush entry by entry. With a record that owns values past 255
+// or a run of eight 256s (a group of them is cut to seven) at every place,
+// or 256s all through the short batch or the bottom entries: a cut group
+// must end its batch, and the rest be coded as BigPush codes it.
+TEST_F(Equivalence, StackCodingOfEveryShortBatchWithCutGroupsGivesTheSameText) {
   static constexpr Probability foreign{7, 252};
-  enum Plant { None, Foreign, EightFull, AllFull };
-  for (int tail = 1; tail < 32; ++tail) {
-    for (const Plant plant : {None, Foreign, EightFull, AllFull}) {
-      const int places = plant == None || plant == AllFull ? 1 : tail + 32;
+  enum Plant { None, Foreign, EightFull, TopFull, BottomFull };
+  for (int extra = 1; extra < 32; ++extra) {
+    const int filled = 96 + extra;
+    for (const Plant plant : {None, Foreign, EightFull, TopFull, BottomFull}) {
+      const int places = plant == Foreign || plant == EightFull ? filled : 1;
       for (int at = 0; at < places; ++at) {
-        SCOPED_TRACE(::testing::Message() << tail << " " << plant << " " << at);
-        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
-        Ref.faceGrid = core::FaceGrid;
-        // The all-clear picture adds nine symbols on top.
-        const int filled = 96 - 9 + tail;
+        SCOPED_TRACE(::testing::Message() << extra << " " << plant << " " << at);
         SetStack(filled, false);
         for (int k = 0; k < filled; ++k) {
           const Probability*& entry = core::SymbolStack[static_cast<std::size_t>(k)];
           if (plant == Foreign && k == at) entry = &foreign;
-          if ((plant == EightFull && k >= at && k < at + 8) || (plant == AllFull && k < tail))
+          if ((plant == EightFull && k >= at && k < at + 8) ||
+              (plant == TopFull && k >= filled - extra) || (plant == BottomFull && k < extra))
             entry = &core::GreyModel[0];
         }
         Ref.symbolStack = core::SymbolStack;
-        EXPECT_EQ(ExpectSameCompAll(), StatusOk);
+        std::string buf = Buffer("", 800), expected = Buffer("", 800);
+        core::Outcome = StatusOk;
+        core::RunGuarded([&] { core::CodeStackAsText(buf.data()); });
+        EXPECT_EQ(core::Outcome, StatusOk);
+        EXPECT_EQ(ref::detail::Guarded([&] {
+                    ref::detail::Clear();
+                    while (Ref.symbolCount > 0) {
+                      --Ref.symbolCount;
+                      ref::detail::Push(Ref.symbolStack[static_cast<std::size_t>(Ref.symbolCount)]);
+                    }
+                    ref::detail::Write(expected.data());
+                  }),
+                  StatusOk);
+        EXPECT_EQ(buf, expected);
+        ExpectSameStack();
+        ExpectSameNumber();
       }
     }
   }

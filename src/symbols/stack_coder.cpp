@@ -174,11 +174,12 @@ struct Group {
 // is at most 256), so the one for the last but one is the largest: below
 // 2^63 where the last two divisors multiply to at most 2^15. They are at
 // hand here, in the loop laid out in full.
-void TakeGroup(int top, Group& g) noexcept {
+//
+// At most `most` symbols, from 1 to top + 1 and at most 8, go in the group.
+void TakeGroup(int top, int most, Group& g) noexcept {
   int size = 0;
   std::uint64_t product = 1;
   unsigned previous = 0, latest = 0;
-  const int most = top >= 7 ? 8 : top + 1;
   const Probability* const* entry = SymbolStack.data() + top;
   for (; size < most; ++size) {
     const Probability& symbol = **entry--;
@@ -197,6 +198,9 @@ void TakeGroup(int top, Group& g) noexcept {
   g.doubled = size == 8 && previous * latest <= 1u << 15;
   g.product = product;
 }
+
+// The group of up to eight from stack entry top down.
+void TakeGroup(int top, Group& g) noexcept { TakeGroup(top, top >= 7 ? 8 : top + 1, g); }
 
 // The last push, on a value that may reach 2^64.
 std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
@@ -464,12 +468,13 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
 // whose values would pass 255 or by eight 256s, ends the batch, and the
 // next batch starts after it. Returns the symbols taken, 0 where the top
 // record's values would pass 255; the groups not taken keep product 1.
-int TakeTail(int length, std::array<Group, 4>& run) noexcept {
+// Takes at most `most` symbols, from 1 to 32 and at most SymbolCount.
+int TakeShortBatch(int length, int most, std::array<Group, 4>& run) noexcept {
   int top = SymbolCount - 1;
   int symbols = 0;
-  for (std::size_t g = 0; g < 4 && top >= 0; ++g) {
+  for (std::size_t g = 0; g < 4 && symbols < most; ++g) {
     Group& group = run[g];
-    TakeGroup(top, group);
+    TakeGroup(top, most - symbols >= 8 ? 8 : most - symbols, group);
     if (group.size == 0 || length > LongestSafeNumber(symbols + group.size)) {
       group.size = 0;
       group.product = 1;
@@ -490,7 +495,7 @@ void MoveUpLimbs(Limbs& n, int up) noexcept {
   n.count += up;
 }
 
-// The k pushes of a tail batch (TakeTail) onto n, by the identity below: n
+// The k pushes of a short batch (TakeShortBatch) onto n, by the identity below: n
 // = R * H + L becomes 256^k * H + f(L), in one long division by R, below
 // 2^256 as each group's product is below 2^64, and f(L) below 256^k. With
 // k = 8j + s, the quotient goes j limbs up, where the division leaves it,
@@ -502,7 +507,7 @@ void MoveUpLimbs(Limbs& n, int up) noexcept {
 // group, of s < 8 symbols, makes 256^s * H_g + f_g(L_g), and the division
 // leaves H_g in limbs 1 to 3 and f_g(L_g) in limb 0, to be put together by
 // that move: f(L) = 256^s * H_g + f_g(L_g), with H_g below 2^(64 j).
-void CodeTail(Limbs& n, const std::array<Group, 4>& run, int symbols) noexcept {
+void CodeShortBatch(Limbs& n, const std::array<Group, 4>& run, int symbols) noexcept {
   const std::array<std::uint64_t, 4> r = ProductOf(run);
   const int limbs = LimbsOf(r);
   const int groups = (symbols + 7) / 8;
@@ -543,25 +548,36 @@ void CodeTail(Limbs& n, const std::array<Group, 4>& run, int symbols) noexcept {
 // steps (DivRemProduct, CodeThirtyTwos), and f goes a group at a time on
 // four limbs: L = A * H1 + L1, A the first group's product below 2^64, and
 // the group makes it 2^64 * H1 + f1(L1); that is divided by the next
-// group's product, and so on. Every push is on a 64-bit word. The rest,
-// fewer than 32, goes as one more batch the same way (CodeTail), with R of
-// up to four limbs and a last group of fewer than eight; so does a batch
-// whose R is below 2^64, and one cut short by a group of 256s or a record
-// outside the models, which ends it.
+// group's product, and so on. Every push is on a 64-bit word. The symbols
+// past a multiple of 32, k < 32 of them, go first, as one batch the same
+// way (CodeShortBatch, R of up to four limbs and a last group of fewer than
+// eight), while the number is still zero: last, where the number is
+// longest, their long division would be one more pass over all of it, and
+// first they lengthen each later batch's division by their own share
+// only, k/32 of that pass in all. A batch whose R is below 2^64, or one cut
+// short by a group of 256s or a record outside the models, which ends it,
+// goes the same way wherever it falls, and so do the symbols left after it.
 //
 // Codes entries off the top of the stack into n for as long as no BigPush
 // could fail. Returns true once the stack is empty, false when n has grown
 // too long to go on safely.
 bool CodeStackOnLimbs(Limbs& n) noexcept {
+  if (SymbolCount % 32 != 0) {
+    std::array<Group, 4> run;
+    const int symbols = TakeShortBatch(ByteLength(n), SymbolCount % 32, run);
+    if (symbols == 0) return false;
+    CodeShortBatch(n, run, symbols);
+    SymbolCount -= symbols;
+  }
   while (SymbolCount > 0) {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
     if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwos(n)) continue;
     std::array<Group, 4> run;
-    const int symbols = TakeTail(length, run);
+    const int symbols = TakeShortBatch(length, SymbolCount < 32 ? SymbolCount : 32, run);
     // A record whose values would pass 255 goes to BigPush, with the rest.
     if (symbols == 0) return false;
-    CodeTail(n, run, symbols);
+    CodeShortBatch(n, run, symbols);
     SymbolCount -= symbols;
   }
   return true;
