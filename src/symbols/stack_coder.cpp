@@ -237,6 +237,47 @@ std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
   return low;
 }
 
+// hi * 2^64 + lo divided by the normalised divisor, for hi < d.value: the
+// dividend shifted like the divisor leaves the quotient as it is.
+QuotientRemainder DivideShifted(std::uint64_t hi, std::uint64_t lo, const Divisor& d) noexcept {
+  const QuotientRemainder qr =
+      DivideNormalised((hi << d.shift) | ((lo >> 1) >> (63 - d.shift)), lo << d.shift, d);
+  return {qr.quotient, qr.remainder >> d.shift};
+}
+
+// A group of eight with its product's reciprocal, made before the long
+// division that comes first, so that it is ready when the pushes need it.
+struct DividedGroup {
+  const Group& group;
+  Divisor divisor;
+  explicit DividedGroup(const Group& g) noexcept : group(g), divisor(g.product) {}
+};
+
+// The sixteen pushes of two groups on a number below the product of their
+// divisors, A * B: low = A * H1 + L1 becomes X = 256^8 * H1 + f1(L1), and
+// X = B * H2 + L2 becomes 256^8 * H2 + f2(L2) (see CodeStackOnLimbs).
+Wide PushSixteen(Wide low, const DividedGroup& first, const DividedGroup& second) noexcept {
+  // Both quotients fit a limb: low < A * B and X < 256^8 * B.
+  const QuotientRemainder one = DivideShifted(static_cast<std::uint64_t>(low >> 64),
+                                              static_cast<std::uint64_t>(low), first.divisor);
+  const QuotientRemainder two =
+      DivideShifted(one.quotient, PushAll(one.remainder, first.group), second.divisor);
+  const std::uint64_t low2 = PushAll(two.remainder, second.group);
+  return (static_cast<Wide>(two.quotient) << 64) | low2;
+}
+
+// The sixteen pushes of two groups of eight onto n: n = P * H + L, with P
+// the product of their divisors, becomes 256^16 * H + PushSixteen(L).
+void CodeSixteen(Limbs& n, const Group& first, const Group& second) noexcept {
+  const Wide product = static_cast<Wide>(first.product) * second.product;
+  const DividedGroup dividedFirst(first), dividedSecond(second);
+  const Wide low = (product >> 64) != 0 ? DivRem(n, WideDivisor(product))
+                                        : DivRem(n, Divisor(static_cast<std::uint64_t>(product)));
+  const Wide coded = PushSixteen(low, dividedFirst, dividedSecond);
+  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded >> 64));
+  ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
+}
+
 // The product of the four groups' divisors, as four limbs.
 std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept {
   const Wide p = static_cast<Wide>(run[0].product) * run[1].product;
@@ -495,18 +536,42 @@ void MoveUpLimbs(Limbs& n, int up) noexcept {
   n.count += up;
 }
 
+// One group's share of a short batch's pushes, on x below 2^256 with its
+// significant limbs in x[0, count): x = A * H + L becomes 2^64 * H +
+// PushAll(L), H by schoolbook steps from the top limb down, each quotient
+// limb going one limb up. The batch's bounds keep the result within four
+// limbs, so the quotient limb of x[3] is zero. Returns the limbs that may
+// be significant after it. Beside the steps PushGroupOnFour takes on all
+// four limbs, this takes one per limb in use: where the number was zero,
+// none for the first group, one for the second.
+[[gnu::always_inline]] inline int PushGroupOn(std::array<std::uint64_t, 4>& x, int count,
+                                              const Group& group, const Divisor& d) noexcept {
+  const int s = d.shift;
+  const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
+  std::array<std::uint64_t, 5> h{};
+  std::uint64_t r = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    const std::uint64_t u = x[static_cast<std::size_t>(i)];
+    const QuotientRemainder qr = DivideNormalised(r | spill(u), u << s, d);
+    h[static_cast<std::size_t>(i + 1)] = qr.quotient;
+    r = qr.remainder;
+  }
+  x = {PushAll(r >> s, group), h[1], h[2], h[3]};
+  return count < 4 ? count + 1 : 4;
+}
+
 // The k pushes of a short batch (TakeShortBatch) onto n, by the identity below: n
 // = R * H + L becomes 256^k * H + f(L), in one long division by R, below
 // 2^256 as each group's product is below 2^64, and f(L) below 256^k. With
 // k = 8j + s, the quotient goes j limbs up, where the division leaves it,
 // and the move by the last s bytes is the one pass over the number after
 // the division. f goes a group at a time on four limbs, as in a batch of
-// 32 (PushGroupOnFour): before group g, L is below A_g times the products
-// of the groups after it, times 2^64 for each group before it, so below
-// A_g * 2^192. A full group makes its share 2^64 * H_g + f_g(L_g); the last
-// group, of s < 8 symbols, makes 256^s * H_g + f_g(L_g), and the division
-// leaves H_g in limbs 1 to 3 and f_g(L_g) in limb 0, to be put together by
-// that move: f(L) = 256^s * H_g + f_g(L_g), with H_g below 2^(64 j).
+// 32 (PushGroupOn): before group g, L is below A_g times the products of
+// the groups after it, times 2^64 for each group before it, so below 2^256.
+// A full group makes its share 2^64 * H_g + f_g(L_g); the last group, of
+// s < 8 symbols, makes 256^s * H_g + f_g(L_g), and its steps leave H_g in
+// limbs 1 to 3 and f_g(L_g) in limb 0, to be put together by that move:
+// f(L) = 256^s * H_g + f_g(L_g), with H_g below 2^(64 j).
 void CodeShortBatch(Limbs& n, const std::array<Group, 4>& run, int symbols) noexcept {
   const std::array<std::uint64_t, 4> r = ProductOf(run);
   const int limbs = LimbsOf(r);
@@ -524,12 +589,48 @@ void CodeShortBatch(Limbs& n, const std::array<Group, 4>& run, int symbols) noex
     x[0] = r[0] == 1 ? 0 : DivRem(n, Divisor(r[0]));
     MoveUpLimbs(n, up);
   }
+  // The limbs of L, which the steps of the first group take: none where
+  // the number was zero, as it is for the batch that goes first.
+  int count = 4;
+  while (count > 0 && x[static_cast<std::size_t>(count - 1)] == 0) --count;
   for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
-    PushGroupOnFour(x, run[g], divisors[g]);
+    count = PushGroupOn(x, count, run[g], divisors[g]);
   const std::uint64_t* high = part == 0 ? x.data() : x.data() + 1;
   for (int i = 0; i < up; ++i) n.limb[static_cast<std::size_t>(i)] = high[i];
   Trim(n);
   if (part != 0) ShiftUpBytes(n, part, x[0]);
+}
+
+// Where the wide products are built from 32-bit halves, the long
+// division's step by three or four limbs costs several times a step by one
+// or two, and a short batch put first, whose share every later batch's
+// division then takes by those steps, measured slower (pack 1.01) than the
+// last symbols coded at the end by steps of one or two limbs: sixteen at a
+// time by a two-limb product (CodeSixteen), or a group at a time. With the
+// built-in products the short batch goes first (pack 0.98).
+constexpr bool ShortBatchFirst = PICTOPAK_NATIVE_WIDE != 0;
+
+// The last symbols at the end, by sixteen or by a group (see
+// ShortBatchFirst). Returns false where the top record's values would pass
+// 255, for BigPush to code it.
+bool CodeTailInGroups(Limbs& n, int length) noexcept {
+  std::array<Group, 2> run;
+  TakeGroup(SymbolCount - 1, run[0]);
+  if (run[0].size == 0) return false;
+  if (run[0].size == 8 && SymbolCount > 8 && length <= LongestSafeNumber(16)) {
+    TakeGroup(SymbolCount - 9, run[1]);
+    if (run[1].size == 8) {
+      CodeSixteen(n, run[0], run[1]);
+      SymbolCount -= 16;
+      return true;
+    }
+  }
+  const Group& first = run[0];
+  const std::uint64_t low = first.product == 1 ? 0 : DivRem(n, Divisor(first.product));
+  const std::uint64_t coded = PushAll(low, first);
+  ShiftUpBytes(n, first.size, coded);
+  SymbolCount -= first.size;
+  return true;
 }
 
 // One push makes N floor(N / r) * 256 + c(N mod r), with c(v) = (v + offset)
@@ -562,7 +663,7 @@ void CodeShortBatch(Limbs& n, const std::array<Group, 4>& run, int symbols) noex
 // could fail. Returns true once the stack is empty, false when n has grown
 // too long to go on safely.
 bool CodeStackOnLimbs(Limbs& n) noexcept {
-  if (SymbolCount % 32 != 0) {
+  if (ShortBatchFirst && SymbolCount % 32 != 0) {
     std::array<Group, 4> run;
     const int symbols = TakeShortBatch(ByteLength(n), SymbolCount % 32, run);
     if (symbols == 0) return false;
@@ -573,6 +674,10 @@ bool CodeStackOnLimbs(Limbs& n) noexcept {
     const int length = ByteLength(n);
     if (length > LongestSafeNumber(8)) return false;
     if (SymbolCount >= 32 && length <= LongestSafeNumber(32) && CodeThirtyTwos(n)) continue;
+    if (!ShortBatchFirst) {
+      if (!CodeTailInGroups(n, length)) return false;
+      continue;
+    }
     std::array<Group, 4> run;
     const int symbols = TakeShortBatch(length, SymbolCount < 32 ? SymbolCount : 32, run);
     // A record whose values would pass 255 goes to BigPush, with the rest.
