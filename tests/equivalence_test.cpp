@@ -234,6 +234,31 @@ TEST_F(Equivalence, CompAllGivesTheSameText) {
   }
 }
 
+// Blocks that give a single symbol (all clear) after ones whose last node
+// is clear: the entries just past the whole run of symbols, which the last
+// blocks' cell steps write over on the way, must come out as they were.
+TEST_F(Equivalence, CompAllOfClearBlocksKeepsTheEntriesAboveTheSymbols) {
+  for (int trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(trial);
+    SetGrid();
+    for (int b = 0; b < 9; ++b) {
+      // Clear the whole block, or only its bottom-right 8x8 or 4x4 corner.
+      const int choice = Below(4);
+      if (choice == 0) continue;
+      const int side = choice == 1 ? 16 : choice == 2 ? 8 : 4;
+      for (int y = 16 - side; y < 16; ++y) {
+        for (int x = 16 - side; x < 16; ++x) {
+          core::FaceGrid[static_cast<std::size_t>((16 * (b / 3) + y) * 48 + 16 * (b % 3) + x)] = 0;
+        }
+      }
+    }
+    Ref.faceGrid = core::FaceGrid;
+    SetStack(Below(2000), false);
+    SetNumber(0);
+    ExpectSameCompAll();
+  }
+}
+
 // Entries that direct RevPush calls left on the stack are coded beneath the
 // picture's symbols, records of range 0 among them. Enough of them fill the
 // stack, or make the number too long for BigPush; the failure must come at

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -242,6 +243,7 @@ void Unrolled(F&& f) noexcept {
 
 // The most symbols a block gives is 133; the cell steps below write up to
 // two entries past the last symbol they keep.
+constexpr int MostBlockSymbols = 133;
 constexpr int BlockSlots = 136;
 using BlockSymbolBuffer = std::array<const Probability*, BlockSlots>;
 
@@ -437,73 +439,146 @@ constexpr int BlockSymbolCount(const BlockCellsOnBits& block) noexcept {
                                          4 * ByteBitCounts(greyNodes | (greyQuadrants << 4))));
 }
 
+// The cells of the nine 16x16 blocks of the picture, block 3 by + bx for
+// the block in band by and column bx.
+constexpr std::size_t FaceBlockCount = 9;
+using FaceBlocksOnBits = std::array<BlockCellsOnBits, FaceBlockCount>;
+
+// Where a pixel of a quadrant lies in its patterns word (BlockCellsOnBits):
+// the pixel in column c and row r of the quadrant is bit (c & 1) + 2 (r & 1)
+// of cell (c / 2, r / 2), which is cell number z = (c / 2 & 1) + 2 (r / 2 &
+// 1) + 4 (c / 4) + 8 (r / 4) in Z order, at nibble z. So bit 4z + (c & 1) +
+// 2 (r & 1) splits into a part of the column, ColumnPlace(c), and one of the
+// row, RowPlace(r).
+constexpr int ColumnPlace(int c) noexcept { return 16 * (c / 4) + 4 * (c / 2 % 2) + c % 2; }
+constexpr int RowPlace(int r) noexcept { return 32 * (r / 4) + 8 * (r / 2 % 2) + 2 * (r % 2); }
+
+// Entry b: the pixels of a quadrant's row 0 (bit c for column c) in their
+// places, and in QuadrantRowBelow those of row 1. Rows 2 and 3 are rows 0
+// and 1 moved up by RowPlace(2) = 8, rows 4 to 7 rows 0 to 3 by 32.
+constexpr std::array<std::uint32_t, 256> QuadrantRow = [] {
+  std::array<std::uint32_t, 256> places{};
+  for (int b = 0; b < 256; ++b) {
+    for (int c = 0; c < 8; ++c) {
+      places[static_cast<std::size_t>(b)] |= static_cast<std::uint32_t>((b >> c) & 1)
+                                             << ColumnPlace(c);
+    }
+  }
+  return places;
+}();
+constexpr std::array<std::uint32_t, 256> QuadrantRowBelow = [] {
+  std::array<std::uint32_t, 256> places{};
+  for (std::size_t b = 0; b < places.size(); ++b) places[b] = QuadrantRow[b] << RowPlace(1);
+  return places;
+}();
+
+static_assert(RowPlace(2) == 8 && RowPlace(3) == 8 + RowPlace(1) && RowPlace(4) == 32 &&
+              ColumnPlace(7) + RowPlace(7) == 63);
+
+// Byte k of row y's word (its columns 8k to 8k + 7): on little-endian
+// hosts as it lies in memory, one load.
+std::size_t RowByte(const FaceRows& rows, int y, int k) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    return reinterpret_cast<const unsigned char*>(rows.data())[8 * y + k];
+  } else {
+    return (rows[static_cast<std::size_t>(y)] >> (8 * k)) & 255;
+  }
+}
+
+// The patterns word of the quadrant whose top row is y and whose columns
+// are byte k of the row words: the sum of each row's pixels in their places.
+[[gnu::always_inline]] inline std::uint64_t QuadrantPatterns(const FaceRows& rows, int y,
+                                                             int k) noexcept {
+  const auto cellRow = [&](int r) -> std::uint64_t {
+    return QuadrantRow[RowByte(rows, y + r, k)] | QuadrantRowBelow[RowByte(rows, y + r + 1, k)];
+  };
+  const std::uint64_t upper = cellRow(0) | (cellRow(2) << RowPlace(2));
+  const std::uint64_t lower = cellRow(4) | (cellRow(6) << RowPlace(2));
+  return upper | (lower << RowPlace(4));
+}
+
+void CellsOfBlocks(const FaceRows& rows, FaceBlocksOnBits& blocks) noexcept {
+  const auto block = [&](auto b) {
+    // Quadrant q = qx + 2 qy, from row 16 by + 8 qy and byte 2 bx + qx.
+    BlockCellsOnBits& cells = blocks[b];
+    for (int q = 0; q < 4; ++q) {
+      cells.patterns[static_cast<std::size_t>(q)] = QuadrantPatterns(
+          rows, 2 * CellsPerSide * (b / 3) + CellsPerSide * (q / 2), 2 * (b % 3) + q % 2);
+    }
+    for (std::size_t q = 0; q < 4; ++q) cells.occupied[q] = Occupied(cells.patterns[q]);
+    StageScaled(cells);
+  };
+  // Laid out straight, each row byte is a load at a fixed offset.
+  if constexpr (UnrollQuadrants) {
+    Unrolled<static_cast<int>(FaceBlockCount)>(block);
+  } else {
+    for (std::size_t b = 0; b < FaceBlockCount; ++b) block(b);
+  }
+}
+
+// One block's symbols onto the stack, where it may be too full for them:
+// where there is room for them and the two entries after them they go
+// straight on, the same entries as one RevPush a symbol, with the check made
+// once, and the two entries after them are put back as they were;
+// otherwise they are gathered first, and go on in one move if they all fit,
+// or by RevPush up to the entry where it fails.
+void PushBlockSymbols(const BlockCellsOnBits& block) noexcept {
+  const int count = BlockSymbolCount(block);
+  const auto at = static_cast<std::size_t>(SymbolCount);
+  if (SymbolCount + count + 2 <= StackSlots) {
+    const std::array<const Probability*, 2> after{SymbolStack[at + count],
+                                                  SymbolStack[at + count + 1]};
+    BlockSymbols(block, SymbolStack.data() + at);
+    SymbolStack[at + count] = after[0];
+    SymbolStack[at + count + 1] = after[1];
+    SymbolCount += count;
+    return;
+  }
+  BlockSymbolBuffer symbols;
+  static_cast<void>(BlockSymbols(block, symbols.data()));
+  if (SymbolCount + count > StackLimit) {
+    // RevPush fails at the entry where the stack fills.
+    for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
+    return;
+  }
+  std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
+  SymbolCount += count;
+}
+
 }  // namespace
 
 // The same symbols as Compress on each 16x16 block, in the same order, from
 // the same tests made on bits. For pixels of 0 and 1, which is all that
 // FaceGrid ever holds, each bit test gives what the byte test gives, and a
-// cell's pattern is its four bits. A block's symbols go straight onto the
-// stack where there is room for them and the two entries after them;
-// otherwise they are gathered first, and go onto the stack in one move if
-// they all fit, or by RevPush up to the entry where it fails.
+// cell's pattern is its four bits.
+// Where the stack has room for the most that nine blocks give and two
+// entries more (all but a stack left nearly full by direct RevPush calls),
+// the blocks go straight on one after the other, each written from where
+// the one before ended. A block writes at most two entries past its last
+// symbol, and every block gives at least one symbol, so what blocks 0 to 6
+// write past their ends lies below the last two blocks' symbols and is
+// written over by them; only the two entries after the end of the whole
+// run, which blocks 7 and 8 can reach, are saved (their place known from
+// those two blocks' counts) and put back. The stack then ends as RevPush a
+// symbol would leave it, entries above the count included.
 void CompressRows(const FaceRows& rows) noexcept {
-  for (int by = 0; by < FaceSide; by += 2 * CellsPerSide) {
-    // The cells of the three blocks, cell rows of the band from the top.
-    std::array<CellRow, CellsPerSide> band;
-    for (int cy = 0; cy < CellsPerSide; ++cy) {
-      const auto top = static_cast<std::size_t>(by + 2 * cy);
-      band[static_cast<std::size_t>(cy)] = CellRowOf(rows[top], rows[top + 1]);
-    }
-    Unrolled<3>([&](auto b) {
-      // Nibble cx of cells[cy] is cell (cx, cy)'s pattern; byte k of a
-      // cell row holds the patterns of cells 2k and 2k + 1, which two cell
-      // rows 2b and 2b + 1 share with a 4x4 node, and interleaving their
-      // bytes puts the node's four cells in Z order, 16 bits to a node.
-      std::array<std::uint64_t, CellsPerSide> cells;
-      Unrolled<CellsPerSide>([&](auto cy) {
-        const CellRow& row = band[cy];
-        cells[cy] = b == 0 ? row.low & 0xFFFFFFFFu : b == 1 ? row.low >> 32 : row.high;
-      });
-      // Quadrant q = qx + 2 qy: nodes 0 and 1 in cell rows 4qy and 4qy + 1,
-      // 2 and 3 in the next two, each pair in bytes 4qx to 4qx + 3 of its
-      // rows' interleaving.
-      BlockCellsOnBits block;
-      Unrolled<2>([&](auto qy) {
-        const std::uint64_t upper = InterleaveBytes(cells[4 * qy], cells[4 * qy + 1]);
-        const std::uint64_t lower = InterleaveBytes(cells[4 * qy + 2], cells[4 * qy + 3]);
-        Unrolled<2>([&](auto qx) {
-          block.patterns[2 * qy + qx] =
-              ((upper >> (32 * qx)) & 0xFFFFFFFFu) | ((lower >> (32 * qx)) << 32);
-        });
-      });
-      for (std::size_t q = 0; q < 4; ++q) block.occupied[q] = Occupied(block.patterns[q]);
-      StageScaled(block);
-      // Room for the whole block and the two entries after it: the block's
-      // symbols go straight onto the stack, the same entries as one RevPush
-      // a symbol, with the check made once, and the two entries after them
-      // are put back as they were.
-      const int count = BlockSymbolCount(block);
-      const auto at = static_cast<std::size_t>(SymbolCount);
-      if (SymbolCount + count + 2 <= StackSlots) {
-        const std::array<const Probability*, 2> after{SymbolStack[at + count],
-                                                      SymbolStack[at + count + 1]};
-        BlockSymbols(block, SymbolStack.data() + at);
-        SymbolStack[at + count] = after[0];
-        SymbolStack[at + count + 1] = after[1];
-        SymbolCount += count;
-        return;
-      }
-      BlockSymbolBuffer symbols;
-      static_cast<void>(BlockSymbols(block, symbols.data()));
-      if (SymbolCount + count > StackLimit) {
-        // RevPush fails at the entry where the stack fills.
-        for (int k = 0; k < count; ++k) core::RevPush(symbols[static_cast<std::size_t>(k)]);
-        return;
-      }
-      std::copy_n(symbols.begin(), count, SymbolStack.begin() + SymbolCount);
-      SymbolCount += count;
-    });
+  FaceBlocksOnBits blocks;
+  CellsOfBlocks(rows, blocks);
+  if (SymbolCount + static_cast<int>(FaceBlockCount) * MostBlockSymbols + 2 > StackSlots) {
+    for (const BlockCellsOnBits& block : blocks) PushBlockSymbols(block);
+    return;
   }
+  const Probability** const first = SymbolStack.data() + SymbolCount;
+  const Probability** next = first;
+  for (std::size_t b = 0; b + 2 < FaceBlockCount; ++b) next += BlockSymbols(blocks[b], next);
+  const Probability** const end = next + BlockSymbolCount(blocks[FaceBlockCount - 2]) +
+                                  BlockSymbolCount(blocks[FaceBlockCount - 1]);
+  const std::array<const Probability*, 2> after{end[0], end[1]};
+  next += BlockSymbols(blocks[FaceBlockCount - 2], next);
+  next += BlockSymbols(blocks[FaceBlockCount - 1], next);
+  end[0] = after[0];
+  end[1] = after[1];
+  SymbolCount += static_cast<int>(next - first);
 }
 
 void CompressPicture(const std::uint8_t* grid) noexcept {
