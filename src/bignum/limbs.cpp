@@ -167,18 +167,19 @@ class ProductDivision {
     return q;
   }
 
-  // The remainder, shifted back, to out[0, M).
+  // The remainder, shifted back, to out[0, M). Each limb is made from the
+  // registers it lives in: g++ made an array of them first and loaded it
+  // two limbs at a time, which the two single-limb stores before each load
+  // cannot forward, and the remainder, which the pushes then start from,
+  // waited for the stores to complete.
   void Remainder(std::uint64_t* out) const noexcept {
-    std::array<std::uint64_t, M + 1> rest;
-    for (int k = 0; k < Low; ++k)
-      rest[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k)];
-    rest[M - 2] = r0_;
-    rest[M - 1] = r1_;
-    rest[M] = 0;
-    for (int k = 0; k < M; ++k) {
-      out[k] = (rest[static_cast<std::size_t>(k)] >> shift_) |
-               ((rest[static_cast<std::size_t>(k + 1)] << 1) << (63 - shift_));
-    }
+    const auto limb = [this](int k) {
+      if (k < Low) return low_[static_cast<std::size_t>(k < Low ? k : 0)];
+      return k == M - 2 ? r0_ : r1_;
+    };
+    for (int k = 0; k < M - 1; ++k)
+      out[k] = (limb(k) >> shift_) | ((limb(k + 1) << 1) << (63 - shift_));
+    out[M - 1] = r1_ >> shift_;
   }
 
  private:
