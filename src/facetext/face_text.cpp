@@ -1,5 +1,6 @@
 #include "facetext/face_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -71,31 +72,31 @@ void StoreEight(char* p, std::uint64_t values) noexcept {
 inline constexpr std::uint64_t EveryByte = 0x0101010101010101u;
 inline constexpr std::uint64_t TopBits = 0x80 * EveryByte;
 
-// CharClasses for eight characters at once: the top bit of each byte of
-// the result is set where the character is a hexadecimal digit, and values
-// receives each digit's value in its byte. A byte c below 128 is a digit
-// when c ^ 0x30 is at most 9, or when (c | 0x20) ^ 0x60 is 1 to 6 ("a" to
-// "f" and "A" to "F"); adding 0x80 - n to a byte of at most 0x7F sets its
-// top bit exactly when it is at least n, and never carries into the next
-// byte. The value is the low four bits, plus 9 for a letter, which of the
-// digits only the letters have bit 6 set.
+// CharClasses for eight characters at once, where none has its top bit
+// set: the top bit of each byte of the result is set where the character
+// is a hexadecimal digit, and values receives each digit's value in its
+// byte. A byte c below 128 is a digit when c ^ 0x30 is at most 9, or when c
+// | 0x20 is 0x61 to 0x66 ("a" to "f" and "A" to "F"); adding 0x80 - n to a
+// byte of at most 0x7F sets its top bit exactly when it is at least n, and
+// never carries into the next byte. The value is the low four bits, plus 9
+// for a letter, which of the digits only the letters have bit 6 set.
 constexpr std::uint64_t HexDigits(std::uint64_t chars, std::uint64_t& values) noexcept {
-  const std::uint64_t low7 = chars & ~TopBits;
-  const std::uint64_t decimal = ~((low7 ^ (0x30 * EveryByte)) + 0x76 * EveryByte);
-  const std::uint64_t letter = (low7 | 0x20 * EveryByte) ^ (0x60 * EveryByte);
-  const std::uint64_t alpha = (letter + 0x7F * EveryByte) & ~(letter + 0x79 * EveryByte);
+  const std::uint64_t decimal = ~((chars ^ (0x30 * EveryByte)) + 0x76 * EveryByte);
+  const std::uint64_t letter = chars | 0x20 * EveryByte;
+  const std::uint64_t alpha = (letter + 0x1F * EveryByte) & ~(letter + 0x19 * EveryByte);
   values = (chars & 0x0F * EveryByte) + 9 * ((chars >> 6) & EveryByte);
-  return (decimal | alpha) & ~chars & TopBits;
+  return decimal | alpha;
 }
 
 static_assert([] {
-  // Against CharClasses, for every byte in every place among commas.
-  for (int c = 0; c < 256; ++c) {
+  // Against CharClasses, for every byte below 128 in every place among
+  // commas.
+  for (int c = 0; c < 128; ++c) {
     for (int j = 0; j < 8; ++j) {
       const std::uint64_t chars = (0x2C * EveryByte & ~(std::uint64_t{0xFF} << (8 * j))) |
                                   (static_cast<std::uint64_t>(c) << (8 * j));
       std::uint64_t values = 0;
-      const std::uint64_t digits = HexDigits(chars, values);
+      const std::uint64_t digits = HexDigits(chars, values) & TopBits;
       const int k = CharClasses[static_cast<std::size_t>(c)];
       if (digits != (k < ClassX ? std::uint64_t{0x80} << (8 * j) : 0)) return false;
       if (k < ClassX && ((values >> (8 * j)) & 0xFF) != static_cast<std::uint64_t>(k)) return false;
@@ -143,26 +144,43 @@ bool TakeLine(char* buf, std::size_t i, int count) noexcept {
   const LineWindows line = LoadLine(buf + i);
   if (FrameMismatch(line) != 0) return false;
   std::uint64_t values = 0, lastValues = 0;
-  const std::uint64_t digits = HexDigits(GroupDigits(line.first, line.second), values);
-  const std::uint64_t lastDigits = HexDigits(line.third >> 16, lastValues);
-  if (digits != TopBits || (lastDigits & 0x80808080u) != 0x80808080u) return false;
+  const std::uint64_t chars = GroupDigits(line.first, line.second), lastChars = line.third >> 16;
+  const std::uint64_t digits =
+      HexDigits(chars, values) & (HexDigits(lastChars, lastValues) | ~std::uint64_t{0xFFFFFFFFu});
+  // HexDigits takes characters below 128: any other is no digit.
+  if ((digits & ~(chars | lastChars) & TopBits) != TopBits) return false;
   StoreEight(buf + count, values);
   StoreFour(buf + count + 8, lastValues);
   return true;
 }
 
-// Two lines the same way, with room for 24 digits: their six groups' digits
-// fill three words.
-bool TakeTwoLines(char* buf, std::size_t i, int count) noexcept {
-  const LineWindows one = LoadLine(buf + i), two = LoadLine(buf + i + TextLine);
+// Two lines the same way, from text to values, with room for 24 digits:
+// their six groups' digits fill three words.
+bool TakeTwoLines(const char* text, char* values) noexcept {
+  const LineWindows one = LoadLine(text), two = LoadLine(text + TextLine);
   if ((FrameMismatch(one) | FrameMismatch(two)) != 0) return false;
-  std::array<std::uint64_t, 3> values{};
-  const std::uint64_t digits = HexDigits(GroupDigits(one.first, one.second), values[0]) &
-                               HexDigits(GroupDigits(one.third, two.first), values[1]) &
-                               HexDigits(GroupDigits(two.second, two.third), values[2]);
-  if (digits != TopBits) return false;
-  for (std::size_t w = 0; w < values.size(); ++w) StoreEight(buf + count + 8 * w, values[w]);
+  std::array<std::uint64_t, 3> words{};
+  const std::array<std::uint64_t, 3> chars{GroupDigits(one.first, one.second),
+                                           GroupDigits(one.third, two.first),
+                                           GroupDigits(two.second, two.third)};
+  const std::uint64_t digits =
+      HexDigits(chars[0], words[0]) & HexDigits(chars[1], words[1]) & HexDigits(chars[2], words[2]);
+  // HexDigits takes characters below 128: any other is no digit.
+  if ((digits & ~(chars[0] | chars[1] | chars[2]) & TopBits) != TopBits) return false;
+  for (std::size_t w = 0; w < words.size(); ++w) StoreEight(values + 8 * w, words[w]);
   return true;
+}
+
+// Up to pairs pairs of canonical lines from text, with TakeTwoLines, their
+// digits' values to values; returns how many pairs it took. Each pair's
+// values are written before the next is read, and never past it.
+std::size_t TakeLinePairs(const char* text, char* values, std::size_t pairs) noexcept {
+  std::size_t taken = 0;
+  constexpr std::size_t PairDigits = 2 * GroupsPerRow * DigitsPerGroup;
+  while (taken < pairs && TakeTwoLines(text + 2 * TextLine * taken, values + PairDigits * taken)) {
+    ++taken;
+  }
+  return taken;
 }
 
 // Scans the text, storing the accepted digit values at the front of buf, and
@@ -176,11 +194,14 @@ int AcceptDigits(char* buf) noexcept {
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
     constexpr int LineDigits = GroupsPerRow * DigitsPerGroup;
-    while (i + 2 * TextLine <= length && count + 2 * LineDigits <= FaceDigits &&
-           TakeTwoLines(buf, i, count)) {
-      i += 2 * TextLine;
-      count += 2 * LineDigits;
-    }
+    // As many pairs as both the text and the room for digits can hold,
+    // counted first: the loop then keeps less in its registers.
+    const std::size_t pairs =
+        std::min((length - i) / (2 * TextLine),
+                 static_cast<std::size_t>(FaceDigits - count) / (2 * LineDigits));
+    const std::size_t taken = TakeLinePairs(buf + i, buf + count, pairs);
+    i += 2 * TextLine * taken;
+    count += static_cast<int>(2 * LineDigits * taken);
     while (i + TextLine <= length && count + LineDigits <= FaceDigits && TakeLine(buf, i, count)) {
       i += TextLine;
       count += LineDigits;
