@@ -186,9 +186,15 @@ class SymbolWindow {
 
 #if !PICTOPAK_NATIVE_WIDE
   // The next count limbs of the waiting pass, from limb pendingNext_.
+  // A product below 2^32 (about one refill in eleven) takes the pass of two
+  // 32-bit products a limb instead of four.
   void RunPiece(int count) noexcept {
+    std::uint64_t* const limbs = n_->limb.data() + pendingNext_;
     pendingCarry_ =
-        MulAddPassDown(n_->limb.data() + pendingNext_, count, pendingProduct_, pendingCarry_);
+        (pendingProduct_ >> 32) == 0
+            ? MulAddPassDownShort(limbs, count, static_cast<std::uint32_t>(pendingProduct_),
+                                  pendingCarry_)
+            : MulAddPassDown(limbs, count, pendingProduct_, pendingCarry_);
     pendingNext_ += count;
     pendingCount_ -= count;
     if (pendingCount_ == 0) EndPass(pendingCarry_);
