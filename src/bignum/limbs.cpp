@@ -284,11 +284,13 @@ HalvedMultiplier HalvesOf(const std::uint64_t* limbs, int i) noexcept {
 
 // The same passes from 32-bit products: m is split into its halves once per
 // pass instead of once per limb, and the carry joins the product's low limb
-// with one carry test, with the limb's halves loaded apart (HalvesOf).
+// with one carry test, with the limb's halves loaded apart (HalvesOf). The
+// loop is unrolled by two, for its count and test once per two limbs.
 template <int From>
 std::uint64_t MulAddHalves(std::uint64_t* limbs, int count, std::uint64_t m,
                            std::uint64_t carry) noexcept {
   const HalvedMultiplier halves(m);
+#pragma GCC unroll 2
   for (int i = 0; i < count; ++i) {
     std::uint64_t high = 0;
     const std::uint64_t low = MulWidePortable(HalvesOf(limbs, i + From), halves, high) + carry;
