@@ -179,6 +179,44 @@ Plain FromMpz(const mpz_class& z) {
   return out;
 }
 
+// The division taken apart as the stack coder takes it beside its pushes:
+// started on the top limbs and advanced in runs of one to three steps, with
+// the four lowest limbs garbage until the steps down to quotient limb 5 are
+// done (those read no limb below 4), where the number is long enough for
+// that. Returns the quotient moved up by four limbs, as DivRemProduct
+// leaves it, and the remainder.
+template <int M>
+void DivideInRuns(const Plain& start, const core::ProductDivisor& d, std::mt19937_64& rng,
+                  Plain& quotient, Plain& rest) {
+  constexpr int up = 4;
+  Limbs n;
+  const int count = static_cast<int>(start.size());
+  std::copy(start.begin(), start.end(), n.limb.begin());
+  std::uint64_t* u = n.limb.data();
+  const bool hidden = count - M >= up;
+  if (hidden) {
+    for (int i = 0; i < up; ++i) u[i] = rng();
+  }
+  core::ProductDivision<M> division(d, u, count);
+  int j = count - M;
+  const auto runDownTo = [&](int to) {
+    while (j >= to) {
+      const int until = std::max(to, j - static_cast<int>(rng() % 3));
+      division.Steps(u, count, j, until, up);
+      j = until - 1;
+    }
+  };
+  runDownTo(hidden ? up + 1 : 0);
+  if (hidden) std::copy(start.begin(), start.begin() + up, n.limb.begin());
+  runDownTo(0);
+  std::uint64_t remainder[M];
+  division.Remainder(remainder);
+  quotient.assign(n.limb.begin() + up, n.limb.begin() + up + (count - M + 1));
+  Trim(quotient);
+  rest.assign(remainder, remainder + M);
+  Trim(rest);
+}
+
 // The division by a divisor of several limbs gives GMP's quotient, moved up
 // by the given number of limbs, and remainder: on random operands, and on
 // the two rare steps. (1) The estimate one too large: with d's limbs below
@@ -186,14 +224,16 @@ Plain FromMpz(const mpz_class& z) {
 // divides by them exactly, but by d only t - 1 times. (2) The window's top
 // two limbs equal to d's: a multiple of d plus d - 1, with more limbs below.
 // (3) d's top limb all ones, and a remainder just below d: a step's window
-// then keeps a top limb of all ones without going below zero.
+// then keeps a top limb of all ones without going below zero. Each division
+// is also taken apart, as the stack coder takes it (DivideInRuns), with the
+// rare steps among its first.
 TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   const auto RandomMpz = [this](int count) {
     std::uint64_t limbs[16];
     for (int i = 0; i < count; ++i) limbs[i] = Limb();
     return ToMpz(limbs, count);
   };
-  int addBacks = 0, topEqual = 0, topAllOnes = 0;
+  int addBacks = 0, topEqual = 0, topAllOnes = 0, hidden = 0, inRunsOnly = 0, rareHidden = 0;
   for (int trial = 0; trial < 30000; ++trial) {
     SCOPED_TRACE(trial);
     const int m = 2 + static_cast<int>(rng() % (core::WideProductLimbs - 1));
@@ -242,6 +282,13 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
       dividend = q * allOnes + allOnes - 1 - mpz_class(static_cast<unsigned long>(rng() >> 40));
       ++topAllOnes;
     }
+    // The rare steps also among those that the split division takes before
+    // the number's low limbs are known: the same top limbs, more below.
+    const bool rareAbove = kind != 0 && rng() % 2 == 0;
+    if (rareAbove) {
+      const int more = 5 + static_cast<int>(rng() % 3);
+      dividend = (dividend << static_cast<unsigned>(64 * more)) | RandomMpz(more);
+    }
     const mpz_class exactDivisor = ToMpz(d, m);
     const Plain start = FromMpz(dividend);
     if (start.size() > 16) continue;
@@ -258,10 +305,23 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
     Plain rest(remainder, remainder + m);
     Trim(rest);
     ASSERT_EQ(rest, FromMpz(dividend % exactDivisor));
+    if (static_cast<int>(start.size()) >= m) {
+      Plain inRuns, restInRuns;
+      if (m == 2) DivideInRuns<2>(start, divisorLimbs, rng, inRuns, restInRuns);
+      if (m == 3) DivideInRuns<3>(start, divisorLimbs, rng, inRuns, restInRuns);
+      if (m == 4) DivideInRuns<4>(start, divisorLimbs, rng, inRuns, restInRuns);
+      ASSERT_EQ(inRuns, quotient);
+      ASSERT_EQ(restInRuns, rest);
+      ++(static_cast<int>(start.size()) - m >= 4 ? hidden : inRunsOnly);
+      rareHidden += rareAbove ? 1 : 0;
+    }
   }
   EXPECT_GT(addBacks, 0);
   EXPECT_GT(topEqual, 0);
   EXPECT_GT(topAllOnes, 0);
+  EXPECT_GT(hidden, 0);
+  EXPECT_GT(inRunsOnly, 0);
+  EXPECT_GT(rareHidden, 0);
 }
 
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {

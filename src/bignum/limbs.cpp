@@ -83,121 +83,13 @@ ProductDivisor::ProductDivisor(const std::uint64_t* d, int n) noexcept
 
 namespace {
 
-// The steps of DivRemProduct for an M-limb divisor (schoolbook division,
-// Knuth, TAOCP vol. 2, 4.3.1, algorithm D). The number is taken shifted left
-// like the divisor, a limb at a time as the steps reach it (Shifted), so that
-// each step divides by the normalised divisor. Each step
-// takes the remainder so far, below d, with the next limb under it: a window
-// W of M + 1 limbs, whose quotient digit is below 2^64. The digit's estimate
-// is the 3-by-2 division of W's top three limbs by d's top two (the
-// DivideNormalised step): with d normalised it is never too small and at
-// most one too large, since it exceeds W / d by less than 2^64 / (d's top
-// two limbs) < 1. The step then takes the estimate times d's other M - 2
-// limbs off the window; where that goes below zero, the estimate was one too
-// large, and d is added back. Where W's top two limbs equal d's, the 3-by-2
-// step does not apply (its dividend must be below the divisor); the digit is
-// then 2^64 - 1 exactly, since W - (2^64 - 1) d lies between 0 and d.
-// The divisor's size is a constant, so that a step's products are laid out
-// in full and the whole remainder stays in registers: r1 and r0 on top,
-// low[M - 3] down to low[0] below them.
-template <int M>
-class ProductDivision {
- public:
-  // Starts on the number u[0, count), count >= M, with its top M limbs.
-  ProductDivision(const ProductDivisor& divisor, const std::uint64_t* u, int count) noexcept
-      : top_(divisor.top), shift_(divisor.shift) {
-    for (int i = 0; i < M; ++i)
-      d_[static_cast<std::size_t>(i)] = divisor.limb[static_cast<std::size_t>(i)];
-    r1_ = Shifted(u, count, count);
-    r0_ = Shifted(u, count - 1, count);
-    for (int k = 0; k < Low; ++k) {
-      low_[static_cast<std::size_t>(k)] = Shifted(u, count - 1 - Low + k, count);
-    }
-  }
-
-  // Limb i of u[0, count) shifted left by the divisor's shift, 0 <= i <= count.
-  std::uint64_t Shifted(const std::uint64_t* u, int i, int count) const noexcept {
-    const std::uint64_t limb = i < count ? u[i] << shift_ : 0;
-    return i > 0 ? limb | ((u[i - 1] >> 1) >> (63 - shift_)) : limb;
-  }
-
-  // The next quotient limb, with x the next limb of the shifted number.
-  std::uint64_t Step(std::uint64_t x) noexcept {
-    // s is the window below its top three limbs: x, low[0] ... low[Low - 2].
-    std::array<std::uint64_t, Low + 1> s;
-    s[0] = x;
-    for (int k = 1; k < Low; ++k)
-      s[static_cast<std::size_t>(k)] = low_[static_cast<std::size_t>(k - 1)];
-    const std::uint64_t third = Low > 0 ? low_[static_cast<std::size_t>(Low > 0 ? Low - 1 : 0)] : x;
-    if (r1_ == top_.high && r0_ == top_.low) [[unlikely]] {
-      // The window's lower M limbs, all but r1, less (2^64 - 1) d; the
-      // result is below d, so the borrow takes r1 to zero.
-      std::array<std::uint64_t, M> w;
-      for (int k = 0; k < Low; ++k) w[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
-      w[static_cast<std::size_t>(Low)] = third;
-      w[M - 1] = r0_;
-      SubtractProduct(w.data(), d_.data(), M, ~std::uint64_t{0});
-      r1_ = w[M - 1];
-      r0_ = w[M - 2];
-      for (int k = 0; k < Low; ++k)
-        low_[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
-      return ~std::uint64_t{0};
-    }
-    std::uint64_t q = DivideNormalised(r1_, r0_, third, top_);
-    const std::uint64_t borrow = SubtractProduct(s.data(), d_.data(), Low, q);
-    const std::uint64_t borrow0 = r0_ < borrow ? 1 : 0;
-    r0_ -= borrow;
-    // The window went below zero where r1 was 0 and r0 lent, which is
-    // where r1 - borrow0 has its top bit set and r1 has not. The rare case
-    // is tested on that bit, so that the borrow out of r0, lent in about
-    // one step in ten, is no branch of its own: g++ branches on it where
-    // the test is r1 < borrow0, and mispredicts it.
-    const std::uint64_t r1 = r1_;
-    r1_ -= borrow0;
-    if (((r1_ & ~r1) >> 63) != 0) [[unlikely]] {
-      --q;
-      const std::uint64_t carry = AddLimbs(s.data(), d_.data(), Low);
-      const std::uint64_t t = r0_ + carry;
-      const std::uint64_t carry0 = (t < carry ? 1 : 0);
-      r0_ = t + top_.low;
-      r1_ += top_.high + carry0 + (r0_ < t ? 1 : 0);
-    }
-    for (int k = 0; k < Low; ++k)
-      low_[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(k)];
-    return q;
-  }
-
-  // The remainder, shifted back, to out[0, M). Each limb is made from the
-  // registers it lives in: g++ made an array of them first and loaded it
-  // two limbs at a time, which the two single-limb stores before each load
-  // cannot forward, and the remainder, which the pushes then start from,
-  // waited for the stores to complete.
-  void Remainder(std::uint64_t* out) const noexcept {
-    const auto limb = [this](int k) {
-      if (k < Low) return low_[static_cast<std::size_t>(k < Low ? k : 0)];
-      return k == M - 2 ? r0_ : r1_;
-    };
-    for (int k = 0; k < M - 1; ++k)
-      out[k] = (limb(k) >> shift_) | ((limb(k + 1) << 1) << (63 - shift_));
-    out[M - 1] = r1_ >> shift_;
-  }
-
- private:
-  static constexpr int Low = M - 2;
-  WideDivisor top_;
-  int shift_;
-  std::array<std::uint64_t, M> d_;
-  std::uint64_t r1_, r0_;
-  std::array<std::uint64_t, Low + 1> low_;  // one spare, so that Low may be 0
-};
-
 template <int M>
 void DivideSteps(Limbs& n, const ProductDivisor& divisor, int up,
                  std::uint64_t* remainder) noexcept {
   std::uint64_t* u = n.limb.data();
   const int count = n.count;
   ProductDivision<M> division(divisor, u, count);
-  for (int j = count - M; j >= 0; --j) u[j + up] = division.Step(division.Shifted(u, j, count));
+  division.Steps(u, count, count - M, 0, up);
   division.Remainder(remainder);
 }
 

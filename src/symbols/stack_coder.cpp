@@ -308,9 +308,10 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
 // last step divides (Z mod A) 2^(64 + s) + x0 2^s, whose top limb is that
 // remainder with x0's top s bits in its low s bits, which are zero.
 //
-// One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L).
-[[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
-                                                   const Group& group, const Divisor& d) noexcept {
+// One group's share: x, with x[3] on top, becomes 2^64 * H + PushAll(L);
+// DivideOnFour leaves H in x[3] to x[1] and returns L.
+[[gnu::always_inline]] inline std::uint64_t DivideOnFour(std::array<std::uint64_t, 4>& x,
+                                                         const Divisor& d) noexcept {
   const int s = d.shift;
   const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
   const QuotientRemainder a =
@@ -320,7 +321,12 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
   x[3] = a.quotient;
   x[2] = b.quotient;
   x[1] = c.quotient;
-  x[0] = PushAll(c.remainder >> s, group);
+  return c.remainder >> s;
+}
+
+[[gnu::always_inline]] inline void PushGroupOnFour(std::array<std::uint64_t, 4>& x,
+                                                   const Group& group, const Divisor& d) noexcept {
+  x[0] = PushAll(DivideOnFour(x, d), group);
 }
 
 // All four groups' pushes, x[0] the lowest limb.
@@ -341,19 +347,10 @@ struct Batch {
   std::array<std::uint64_t, 4> low;
 };
 
-// Whether all four groups are full.
-bool Full(const std::array<Group, 4>& run) noexcept {
-  return run[0].size == 8 && run[1].size == 8 && run[2].size == 8 && run[3].size == 8;
-}
-
 // The limbs of a product of four groups.
 int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
   return r[3] != 0 ? 4 : r[2] != 0 ? 3 : r[1] != 0 ? 2 : 1;
 }
-
-// A divisor of two limbs to stand in where a batch has none (it is never
-// divided by).
-constexpr std::array<std::uint64_t, 2> Unused{1, 1};
 
 // The 32 symbols from stack entry top down into b, each group in place,
 // and the product of their divisors into r. Returns the product's limbs,
@@ -380,25 +377,87 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
   Trim(n);
 }
 
+// Whether a batch's pushes go beside the next batch's long division
+// (PushBesideDivision): not where the build is made for size, as each
+// divisor size takes a copy of the pushes.
+#ifdef __OPTIMIZE_SIZE__
+constexpr bool Overlapped = false;
+#else
+constexpr bool Overlapped = true;
+#endif
+
+// The batch's pushes, as EndBatch makes them, and the next batch's long
+// division by its M-limb product, as DivRemProduct makes it, taken
+// together. n holds the quotient from limb 4 up, count limbs in all with
+// the top one not zero, and count - M > 4. The division's step for
+// quotient limb j reads limbs j and j - 1 only, and its start the top M
+// limbs: every step down to limb 5 reads only the quotient, which the
+// pushes leave as it is. Those steps go between the pushes, and the steps
+// for limbs 4 to 0 follow them, on the pushes' four limbs.
+//
+// Both are chains of dependent products, and the out-of-order core runs
+// them side by side only where each brings its next few instructions
+// into the window in turn: a long run of steps fills the scheduler with
+// instructions waiting on the division's chain, and the pushes behind
+// them wait too. So the steps go in runs of at most two, in eight places
+// (before each group's three 2-by-1 steps and before its pushes), and
+// those beyond sixteen go first. (Measured against one run before each
+// group, and against longer or shorter runs: this layout was the
+// fastest.)
+constexpr unsigned BesideSlots = 8;
+constexpr unsigned MostBeside = 2 * BesideSlots;
+
+template <int M>
+void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDivisor& divisor,
+                        std::uint64_t* remainder) noexcept {
+  std::uint64_t* u = n.limb.data();
+  ProductDivision<M> division(divisor, u, count);
+  int j = count - M;  // the next quotient limb
+  // Always inlined, like the steps themselves: out of line, the division's
+  // state would go through memory at every run.
+  const auto steps = [&](int k) __attribute__((always_inline)) {
+    division.Steps(u, count, j, j - k + 1, 4);
+    j -= k;
+  };
+  const auto onQuotient = static_cast<unsigned>(count - M - 4);
+  const unsigned beside = onQuotient < MostBeside ? onQuotient : MostBeside;
+  steps(static_cast<int>(onQuotient - beside));
+  // Slot k's share of the steps between the pushes.
+  const auto share = [beside](unsigned k) {
+    return static_cast<int>((beside + BesideSlots - 1 - k) / BesideSlots);
+  };
+  std::array<std::uint64_t, 4> x = batch.low;
+#pragma GCC unroll 4
+  for (unsigned g = 0; g < 4; ++g) {
+    steps(share(2 * g));
+    const std::uint64_t low = DivideOnFour(x, batch.divisors[g]);
+    steps(share(2 * g + 1));
+    x[0] = PushAll(low, batch.run[g]);
+  }
+  for (std::size_t i = 0; i < 4; ++i) u[i] = x[i];
+  steps(j + 1);
+  division.Remainder(remainder);
+  n.count = count - M + 1 + 4;
+}
+
 // The thirty-two pushes of four groups of eight onto n, by the identity
 // below with R the product of their divisors: n = R * H + L becomes
 // 256^32 * H + f(L), in one long division by R (DivRemProduct, R of two to
 // four limbs), and f(L) in four limbs (PushThirtyTwo); batch after batch
 // while four full groups with R of two limbs or more are left and the
-// number stays short enough. Each batch is made ready beside the pushes of
-// the one before: taking the next 32 symbols off the stack, their products
-// and their reciprocals depend on nothing the pushes make, so that work
-// goes in pieces between the groups of pushes, and the next long division
-// finds its divisor ready. (TakeBatch does the same work in one go for the
-// first batch.) Returns false, having changed nothing, where the first
-// batch cannot go by thirty-two.
+// number stays short enough. Each batch's long division is a chain of
+// dependent steps, and the pushes of the batch before it are another:
+// where the number is long enough, the two go side by side
+// (PushBesideDivision), the next batch taken off the stack, with its
+// product and reciprocals, before them. Returns false, having changed
+// nothing, where the first batch cannot go by thirty-two.
 bool CodeThirtyTwos(Limbs& n) noexcept {
   std::array<Batch, 2> batches;
-  std::array<std::uint64_t, 4> first;
-  const int firstLimbs = TakeBatch(SymbolCount - 1, batches[0], first);
+  std::array<std::uint64_t, 4> product;
+  const int firstLimbs = TakeBatch(SymbolCount - 1, batches[0], product);
   if (firstLimbs == 0) return false;
   batches[0].low = {};
-  DivRemProduct(n, ProductDivisor(first.data(), firstLimbs), 4, batches[0].low.data());
+  DivRemProduct(n, ProductDivisor(product.data(), firstLimbs), 4, batches[0].low.data());
   SymbolCount -= 32;
   for (std::size_t now = 0;; now ^= 1) {
     const Batch& batch = batches[now];
@@ -409,34 +468,32 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
     while (count > 4 && n.limb[static_cast<std::size_t>(count - 1)] == 0) --count;
     n.count = count;
     const int length = count > 4 ? ByteLength(n) : 0;
-    if (SymbolCount < 32 || length > LongestSafeNumber(32)) {
+    const int limbs = SymbolCount >= 32 && length <= LongestSafeNumber(32)
+                          ? TakeBatch(SymbolCount - 1, next, product)
+                          : 0;
+    if (limbs == 0) {
       EndBatch(n, count, batch);
       return true;
     }
-    const int top = SymbolCount - 1;
-    std::array<std::uint64_t, 4> x = batch.low;
-    PushGroupOnFour(x, batch.run[0], batch.divisors[0]);
-    TakeGroup(top, next.run[0]);
-    TakeGroup(top - 8, next.run[1]);
-    PushGroupOnFour(x, batch.run[1], batch.divisors[1]);
-    TakeGroup(top - 16, next.run[2]);
-    TakeGroup(top - 24, next.run[3]);
-    const std::array<std::uint64_t, 4> r = ProductOf(next.run);
-    const int limbs = Full(next.run) ? LimbsOf(r) : 0;
-    const bool more = limbs >= 2;
-    const ProductDivisor divisor(more ? r.data() : Unused.data(), more ? limbs : 2);
-    PushGroupOnFour(x, batch.run[2], batch.divisors[2]);
-    next.divisors[0] = Divisor(next.run[0].product);
-    next.divisors[1] = Divisor(next.run[1].product);
-    PushGroupOnFour(x, batch.run[3], batch.divisors[3]);
-    next.divisors[2] = Divisor(next.run[2].product);
-    next.divisors[3] = Divisor(next.run[3].product);
-    for (std::size_t i = 0; i < 4; ++i) n.limb[i] = x[i];
-    Trim(n);
-    if (!more) return true;
+    const ProductDivisor divisor(product.data(), limbs);
     // The division writes as many limbs of the remainder as R has.
     next.low = {};
-    DivRemProduct(n, divisor, 4, next.low.data());
+    if (Overlapped && count - limbs > 4) {
+      switch (limbs) {
+        case 2:
+          PushBesideDivision<2>(n, count, batch, divisor, next.low.data());
+          break;
+        case 3:
+          PushBesideDivision<3>(n, count, batch, divisor, next.low.data());
+          break;
+        default:
+          PushBesideDivision<4>(n, count, batch, divisor, next.low.data());
+          break;
+      }
+    } else {
+      EndBatch(n, count, batch);
+      DivRemProduct(n, divisor, 4, next.low.data());
+    }
     SymbolCount -= 32;
   }
 }
