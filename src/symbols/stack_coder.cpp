@@ -426,8 +426,11 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
   const auto share = [beside](unsigned k) {
     return static_cast<int>((beside + BesideSlots - 1 - k) / BesideSlots);
   };
+  // The groups go round a loop, one copy of the pushes and the runs for
+  // each divisor size: laid out four times, g++ ran short of registers
+  // and took the 2-by-1 steps' products through the stack, on the pushes'
+  // chain.
   std::array<std::uint64_t, 4> x = batch.low;
-#pragma GCC unroll 4
   for (unsigned g = 0; g < 4; ++g) {
     steps(share(2 * g));
     const std::uint64_t low = DivideOnFour(x, batch.divisors[g]);
