@@ -379,11 +379,14 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
 
 // Whether a batch's pushes go beside the next batch's long division
 // (PushBesideDivision): not where the build is made for size, as each
-// divisor size takes a copy of the pushes.
+// divisor size takes a copy of the pushes, nor with products made from
+// 32-bit halves, whose steps fill the multiplier on their own (there the
+// pushes beside the division measured within 1 % on a quiet machine, and
+// 4 % slower on a busy one).
 #ifdef __OPTIMIZE_SIZE__
 constexpr bool Overlapped = false;
 #else
-constexpr bool Overlapped = true;
+constexpr bool Overlapped = PICTOPAK_NATIVE_WIDE;
 #endif
 
 // The batch's pushes, as EndBatch makes them, and the next batch's long
