@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
@@ -147,6 +148,7 @@ struct PushStep {
   std::uint16_t range;
   std::uint16_t offset;
 };
+static_assert(sizeof(PushStep) == sizeof(Probability) && sizeof(PushStep) == 4);
 
 // Up to eight symbols off the stack, top first, whose divisors multiply to
 // less than 2^64. Only the first `size` steps are set.
@@ -156,6 +158,15 @@ struct Group {
   std::uint64_t product = 1;
   std::array<PushStep, 8> steps;
 };
+
+// A record's divisor by its range's low byte, DivisorOf as a table: one
+// load per symbol where a group's product is made.
+constexpr std::array<std::uint16_t, 256> DivisorByByte = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    table[b] = static_cast<std::uint16_t>(DivisorOf(static_cast<std::uint16_t>(b)));
+  return table;
+}();
 
 // The group starting at stack entry top and going down. Each divisor is at
 // most 256, so eight of them multiply to 2^64 exactly when all eight are 256,
@@ -172,9 +183,42 @@ struct Group {
 // onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
 // 256 * P. The bound never falls from one divisor to the next (each divisor
 // is at most 256), so the one for the last but one is the largest: below
-// 2^63 where the last two divisors multiply to at most 2^15. They are at
-// hand here, in the loop laid out in full.
+// 2^63 where the last two divisors multiply to at most 2^15.
+//
+// TakeEight is the same for eight entries that make a whole group, as
+// nearly all do: with no test per symbol, since offset + r <= 256 holds
+// for all eight exactly when every offset + r - 1 is below 256, that is
+// when their bitwise or is; one test of that or, and one of the product
+// for eight 256s, decide for the group. Where it fails, g is left
+// unfinished: TakeGroup then takes the group again one symbol at a time,
+// which finds where it is cut. Entries top down to top - 7 must exist.
+[[gnu::always_inline]] inline bool TakeEight(int top, Group& g) noexcept {
+  const Probability* const* entry = SymbolStack.data() + top;
+  unsigned over = 0;
+  const auto take = [&](std::size_t k) {
+    const Probability& symbol = **(entry - k);
+    const unsigned r = DivisorByByte[symbol.range & 0xFFu];
+    over |= symbol.offset + r - 1;
+    // The record is the step: one 32-bit copy.
+    std::uint32_t word;
+    std::memcpy(&word, &symbol, sizeof word);
+    std::memcpy(&g.steps[k], &word, sizeof word);
+    return std::uint64_t{r};
+  };
+  std::uint64_t product = take(0);
+  for (std::size_t k = 1; k < 6; ++k) product *= take(k);
+  const std::uint64_t six = take(6);
+  const std::uint64_t lastTwo = six * take(7);
+  product *= lastTwo;
+  if (over > 255 || product == 0) return false;
+  g.size = 8;
+  g.doubled = lastTwo <= 1u << 15;
+  g.product = product;
+  return true;
+}
+
 void TakeGroup(int top, Group& g) noexcept {
+  if (top >= 7 && TakeEight(top, g)) return;
   int size = 0;
   std::uint64_t product = 1;
   unsigned previous = 0, latest = 0;
@@ -353,12 +397,12 @@ int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
 }
 
 // The 32 symbols from stack entry top down into b, each group in place,
-// and the product of their divisors into r. Returns the product's limbs,
-// or 0 where the four groups are not all full or the product is below 2^64.
+// and the product of their divisors into r; top is 31 or more. Returns the
+// product's limbs, or 0, with b and r unfinished, where the four groups
+// are not all full or the product is below 2^64.
 int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r) noexcept {
   for (std::size_t g = 0; g < 4; ++g) {
-    TakeGroup(top - 8 * static_cast<int>(g), b.run[g]);
-    if (b.run[g].size != 8) return 0;
+    if (!TakeEight(top - 8 * static_cast<int>(g), b.run[g])) return 0;
   }
   r = ProductOf(b.run);
   const int limbs = LimbsOf(r);
