@@ -47,20 +47,24 @@ namespace {
 // standing for 256), so that a push needs nothing made from its record.
 // Each table keeps its multipliers apart from the rest of its entries: with
 // entries of 8 bytes or less, one load with a scaled index finds each part
-// (an entry of 16 bytes needs its index shifted and added first).
+// (an entry of 16 bytes needs its index shifted and added first). The
+// doubled table, which the pushes of nearly every group use, keeps each
+// part in an array of its own, its gain as a whole word: the product by it
+// then takes the table entry itself as its operand.
 struct SmallDivisor {
   std::uint8_t halve;  // 1, or 0 for r = 1
   std::uint8_t shift;  // s - 1, or 0 for r = 1
   std::uint16_t gain;  // 256 - r
 };
-struct DoubledDivisor {
-  std::uint32_t doubledGain;  // 2(256 - r)
-  std::uint32_t shift;        // s
-};
 template <class Entry>
 struct DivisorTable {
   std::array<std::uint64_t, 256> magic;  // m - 2^64, or m'
   std::array<Entry, 256> rest;
+};
+struct DoubledTable {
+  std::array<std::uint64_t, 256> magic;        // m'
+  std::array<std::uint64_t, 256> doubledGain;  // 2(256 - r)
+  std::array<std::uint8_t, 256> shift;         // s
 };
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
@@ -108,13 +112,14 @@ constexpr DivisorTable<SmallDivisor> SmallDivisors = [] {
   return table;
 }();
 
-constexpr DivisorTable<DoubledDivisor> DoubledDivisors = [] {
-  DivisorTable<DoubledDivisor> table{};
+constexpr DoubledTable DoubledDivisors = [] {
+  DoubledTable table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
     const auto i = static_cast<std::size_t>(r % 256);
     table.magic[i] = d.multiplier;
-    table.rest[i] = {static_cast<std::uint32_t>(2 * (256 - r)), static_cast<std::uint32_t>(d.s)};
+    table.doubledGain[i] = static_cast<std::uint64_t>(2 * (256 - r));
+    table.shift[i] = static_cast<std::uint8_t>(d.s);
   }
   return table;
 }();
@@ -259,22 +264,25 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
     const std::size_t r = step.range & 0xFFu;
-    const DoubledDivisor& d = DoubledDivisors.rest[r];
-    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> d.shift;
+    const std::uint64_t gain = DoubledDivisors.doubledGain[r];
+    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> DoubledDivisors.shift[r];
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved (only the last of these
     // sums is kept).
-    low = (w >> 1) + step.offset + q * (d.doubledGain >> 1);
-    w = w + 2 * std::uint64_t{step.offset} + q * d.doubledGain;
+    low = (w >> 1) + step.offset + q * (gain >> 1);
+    w = w + 2 * std::uint64_t{step.offset} + q * gain;
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
 
 // The group's pushes on a number below its product, in 64 bits.
-std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
-  if (g.doubled) return PushDoubled<8>(low, g);
+[[gnu::noinline]] std::uint64_t PushEach(std::uint64_t low, const Group& g) noexcept {
   for (int i = 0; i < g.size; ++i) low = PushLast(low, g.steps[static_cast<std::size_t>(i)]);
   return low;
+}
+[[gnu::always_inline]] inline std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
+  if (g.doubled) return PushDoubled<8>(low, g);
+  return PushEach(low, g);
 }
 
 // hi * 2^64 + lo divided by the normalised divisor, for hi < d.value: the
@@ -359,9 +367,9 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
   const int s = d.shift;
   const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
   const QuotientRemainder a =
-      DivideNormalised((x[3] << s) | spill(x[2]), (x[2] << s) | spill(x[1]), d);
-  const QuotientRemainder b = DivideNormalised(a.remainder, x[1] << s, d);
-  const QuotientRemainder c = DivideNormalised(b.remainder | spill(x[0]), x[0] << s, d);
+      DivideNormalised<true>((x[3] << s) | spill(x[2]), (x[2] << s) | spill(x[1]), d);
+  const QuotientRemainder b = DivideNormalised<true>(a.remainder, x[1] << s, d);
+  const QuotientRemainder c = DivideNormalised<true>(b.remainder | spill(x[0]), x[0] << s, d);
   x[3] = a.quotient;
   x[2] = b.quotient;
   x[1] = c.quotient;
