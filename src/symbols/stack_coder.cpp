@@ -223,7 +223,6 @@ constexpr std::array<std::uint16_t, 256> DivisorByByte = [] {
 }
 
 void TakeGroup(int top, Group& g) noexcept {
-  if (top >= 7 && TakeEight(top, g)) return;
   int size = 0;
   std::uint64_t product = 1;
   unsigned previous = 0, latest = 0;
@@ -276,13 +275,10 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
 }
 
 // The group's pushes on a number below its product, in 64 bits.
-[[gnu::noinline]] std::uint64_t PushEach(std::uint64_t low, const Group& g) noexcept {
+std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
+  if (g.doubled) return PushDoubled<8>(low, g);
   for (int i = 0; i < g.size; ++i) low = PushLast(low, g.steps[static_cast<std::size_t>(i)]);
   return low;
-}
-[[gnu::always_inline]] inline std::uint64_t PushAll(std::uint64_t low, const Group& g) noexcept {
-  if (g.doubled) return PushDoubled<8>(low, g);
-  return PushEach(low, g);
 }
 
 // hi * 2^64 + lo divided by the normalised divisor, for hi < d.value: the
