@@ -6,17 +6,21 @@
 # are renamed with objcopy so that the two link into one program.
 #
 # Usage: scripts/ab-bench.sh BASE_COMMIT [ROUNDS [CPU]]   (default 20, 1)
+# With PORTABLE=ON in the environment both builds take the portable
+# arithmetic (-DPICTOPAK_PORTABLE=ON), in a build folder of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 base=${1:?usage: scripts/ab-bench.sh BASE_COMMIT [ROUNDS [CPU]]}
 rounds=${2:-20}
 cpu=${3:-1}
+portable=${PORTABLE:-OFF}
 work=build-compare/ab
+[[ $portable == ON ]] && work=build-compare/ab-portable
 
 build() {  # source dir, build dir; leaves the static library as $2/static.a
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DPICTOPAK_BUILD_TESTS=OFF \
-    -DPICTOPAK_BUILD_TOOLS=OFF -DPICTOPAK_PORTABLE=OFF >/dev/null 2>&1
+    -DPICTOPAK_BUILD_TOOLS=OFF -DPICTOPAK_PORTABLE="$portable" >/dev/null 2>&1
   # Older commits name their static library pictopak_static.
   local target
   for target in pictopak_test_internals pictopak_static; do

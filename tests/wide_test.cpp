@@ -94,6 +94,16 @@ TEST_F(WideTest, MultiplyAddPassesAgreeWithExactArithmetic) {
               Big(limbs.data() + 1, count) * Big(m) + Big(carry))
         << trial;
     ASSERT_EQ(down[static_cast<std::size_t>(count)], limbs[static_cast<std::size_t>(count)]);
+
+#if !PICTOPAK_NATIVE_WIDE
+    // The portable pass by a multiplier below 2^32.
+    const auto m32 = static_cast<std::uint32_t>(m);
+    std::array<std::uint64_t, 10> shortDown = limbs;
+    const std::uint64_t shortCarry = core::MulAddPassDownShort(shortDown.data(), count, m32, carry);
+    ASSERT_EQ(Big(shortDown.data(), count) + (Big(shortCarry) << (64 * count)),
+              Big(limbs.data() + 1, count) * Big(m32) + Big(carry))
+        << trial;
+#endif
   }
 }
 

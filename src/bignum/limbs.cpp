@@ -176,11 +176,13 @@ HalvedMultiplier HalvesOf(const std::uint64_t* limbs, int i) noexcept {
 
 // The same passes from 32-bit products: m is split into its halves once per
 // pass instead of once per limb, and the carry joins the product's low limb
-// with one carry test, with the limb's halves loaded apart (HalvesOf).
+// with one carry test, with the limb's halves loaded apart (HalvesOf). The
+// loop is unrolled by two, for its count and test once per two limbs.
 template <int From>
 std::uint64_t MulAddHalves(std::uint64_t* limbs, int count, std::uint64_t m,
                            std::uint64_t carry) noexcept {
   const HalvedMultiplier halves(m);
+#pragma GCC unroll 2
   for (int i = 0; i < count; ++i) {
     std::uint64_t high = 0;
     const std::uint64_t low = MulWidePortable(HalvesOf(limbs, i + From), halves, high) + carry;
@@ -200,6 +202,25 @@ std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
 std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
                              std::uint64_t carry) noexcept {
   return MulAddHalves<1>(limbs, count, m, carry);
+}
+
+// Two 32-bit products a limb: with a = ah 2^32 + al, lo = al m and hi = ah
+// m + (lo >> 32) both fit 64 bits, and a m = hi 2^32 + (lo mod 2^32), whose
+// low limb joins the carry. A function of its own, not a test inside the
+// pass above: with that test before its loop, g++ for i686 adds two
+// multiplies by a zero upper word to each limb of the four-product loop.
+std::uint64_t MulAddPassDownShort(std::uint64_t* limbs, int count, std::uint32_t m,
+                                  std::uint64_t carry) noexcept {
+  constexpr std::uint64_t Low32 = 0xFFFFFFFFu;
+  for (int i = 0; i < count; ++i) {
+    const HalvedMultiplier a = HalvesOf(limbs, i + 1);
+    const std::uint64_t lo = a.low * m;
+    const std::uint64_t hi = a.high * m + (lo >> 32);
+    const std::uint64_t low = ((hi << 32) | (lo & Low32)) + carry;
+    limbs[i] = low;
+    carry = (hi >> 32) + (low < carry ? 1 : 0);
+  }
+  return carry;
 }
 
 #endif

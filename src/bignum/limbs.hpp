@@ -157,6 +157,11 @@ std::uint64_t MulAddPass(std::uint64_t* limbs, int count, std::uint64_t m,
 // i from 1 to count.
 std::uint64_t MulAddPassDown(std::uint64_t* limbs, int count, std::uint64_t m,
                              std::uint64_t carry) noexcept;
+#if !PICTOPAK_NATIVE_WIDE
+// MulAddPassDown for a multiplier below 2^32, from half the 32-bit products.
+std::uint64_t MulAddPassDownShort(std::uint64_t* limbs, int count, std::uint32_t m,
+                                  std::uint64_t carry) noexcept;
+#endif
 
 inline bool MulAdd(Limbs& n, std::uint64_t m, std::uint64_t a) noexcept {
   const std::uint64_t carry = MulAddPass(n.limb.data(), n.count, m, a);

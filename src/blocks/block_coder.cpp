@@ -152,7 +152,7 @@ struct BlockCellsOnBits {
   std::array<std::uint64_t, 4> occupied;
   // Four times the pattern of cell z, in byte 16q + ScaledAt(z - 16q)
   // (StageScaled): the byte offset of its record in GreyModel, and an
-  // eighth of that of its step in a node's CellSteps, which a load of one
+  // quarter of that of its step in a node's CellSteps, which a load of one
   // byte gives where a shift and a mask would take it out of patterns.
   std::array<std::uint8_t, 64> scaled;
 };
@@ -257,14 +257,13 @@ constexpr int KindOf(std::uint64_t occupied, std::uint64_t all) noexcept {
 // pattern, written as two entries of which the first few are kept: in a
 // Black node the pattern alone; in a Grey node the cell's kind (White for
 // pattern 0) and, if Black, its pattern; in a White node nothing. The second
-// entry is always the pattern. A step is 32 bytes on every host, its
-// entries and then how many of them are kept, so that the pattern times 4
-// (BlockCellsOnBits::scaled), scaled by 8 in the address, locates all of it.
-inline constexpr int CellStepBytes = 32;
+// entry is always the pattern. A step is 16 bytes on every host, so that the
+// pattern times 4 (BlockCellsOnBits::scaled), scaled by 4 in the address,
+// locates it.
+inline constexpr int CellStepBytes = 16;
 
 struct alignas(CellStepBytes) CellStep {
   std::array<const Probability*, 2> entries;
-  std::size_t kept;
 };
 
 constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellSteps = [] {
@@ -272,54 +271,91 @@ constexpr std::array<std::array<CellStep, GreyPatterns>, KindsPerLevel> CellStep
   for (std::size_t p = 0; p < GreyPatterns; ++p) {
     const Probability* pattern = &GreyModel[p];
     const Probability* kind = &LevelModel[3 * KindsPerLevel + (p != 0 ? Black : White)];
-    steps[Black][p] = {{pattern, pattern}, 1};
-    steps[Grey][p] = {{kind, pattern}, p != 0 ? 2u : 1u};
-    steps[White][p] = {{pattern, pattern}, 0};
+    steps[Black][p] = {{pattern, pattern}};
+    steps[Grey][p] = {{kind, pattern}};
+    steps[White][p] = {{pattern, pattern}};
   }
   return steps;
 }();
 
+// How many of a cell step's entries are kept, by the node's kind and whether
+// the cell is occupied (its pattern is not 0).
+constexpr int KeptOfCell(int kind, bool occupied) noexcept {
+  return kind == Black ? 1 : kind == Grey ? (occupied ? 2 : 1) : 0;
+}
+
 // A 4x4 node by its cells' occupancy (bit k for cell k): the record of its
-// kind at level 2, and its kind's cell steps.
+// kind at level 2, its kind's cell steps, and, as how many entries each
+// cell keeps follows from the occupancy alone, where each cell's entries
+// go (at[k] after the node's kind) and how many they are in all. So a
+// cell's step is written without waiting for the ones before it; each is
+// written where the cells before it end, so it writes over the entries that
+// they do not keep.
 struct NodeStep {
   const Probability* kind;
   const std::array<CellStep, GreyPatterns>* cells;
+  std::array<std::uint8_t, 4> at;
+  std::size_t size;
 };
 
 constexpr std::array<NodeStep, 16> NodeSteps = [] {
   std::array<NodeStep, 16> nodes{};
   for (std::size_t o = 0; o < nodes.size(); ++o) {
     const int kind = KindOf(o, 15);
-    nodes[o] = {&LevelGroup(2)[kind], &CellSteps[static_cast<std::size_t>(kind)]};
+    NodeStep& node = nodes[o];
+    node = {&LevelGroup(2)[kind], &CellSteps[static_cast<std::size_t>(kind)], {}, 0};
+    for (std::size_t k = 0; k < 4; ++k) {
+      node.at[k] = static_cast<std::uint8_t>(node.size);
+      node.size += static_cast<std::size_t>(KeptOfCell(kind, ((o >> k) & 1) != 0));
+    }
   }
   return nodes;
 }();
 
-// The occupancy bits of a 4x4 node's cells (bits 0, 4, 8 and 12, as
-// Occupied leaves them) as bits 0 to 3: the term 2^(3j) of the multiplier
-// moves bit 4k to 4k + 3j, which is 12 + k for j = 4 - k; no two terms meet
-// (4k + 3j = 4k' + 3j' needs j - j' a multiple of 4), so nothing carries.
-constexpr std::size_t NodeOccupancy(std::uint64_t occupied) noexcept {
-  return static_cast<std::size_t>(((occupied & 0x1111u) * 0x1248u) >> 12) & 15;
+// The occupancy bits of the four 4x4 nodes of a quadrant (node n's cells
+// at bits 16n, 16n + 4, 16n + 8 and 16n + 12, as Occupied leaves them), each
+// node's as bits 16n + 12 to 16n + 15, in one multiplication: the term
+// 2^(3j) (j = 1 to 4) of the multiplier moves bit 16n + 4k to 16n + 4k +
+// 3j, which is 16n + 12 + k for j = 4 - k. No two terms meet: within a node
+// 4k + 3j = 4k' + 3j' needs j - j' a multiple of 4, and a term reaches at
+// most 16n + 24, below the next node's bits from 16n + 28, with 4k + 3j =
+// 16 + 4k' + 3j' having no solution; so nothing carries.
+constexpr std::uint64_t NodeOccupancies(std::uint64_t occupied) noexcept {
+  return (occupied & 0x1111111111111111u) * 0x1248u;
 }
 
-static_assert(NodeOccupancy(0x0001) == 1 && NodeOccupancy(0x0010) == 2 &&
-              NodeOccupancy(0x0100) == 4 && NodeOccupancy(0x1000) == 8 &&
-              NodeOccupancy(0x1111) == 15 && NodeOccupancy(0x1010) == 10);
+// Node n's occupancy (bit k for cell k) from NodeOccupancies.
+constexpr std::size_t NodeOccupancy(std::uint64_t occupancies, int n) noexcept {
+  return static_cast<std::size_t>(occupancies >> (16 * n + 12)) & 15;
+}
 
-static_assert(sizeof(CellStep) == CellStepBytes && CellStepBytes == 8 * 4 &&
+static_assert([] {
+  // Every occupancy of each node, with every other node's full and empty.
+  for (int n = 0; n < 4; ++n) {
+    for (std::uint64_t o = 0; o < 16; ++o) {
+      const std::uint64_t node = ((o & 1) | ((o & 2) << 3) | ((o & 4) << 6) | ((o & 8) << 9))
+                                 << (16 * n);
+      for (const std::uint64_t others : {std::uint64_t{0}, 0x1111111111111111u}) {
+        const std::uint64_t occupied = node | (others & ~(std::uint64_t{0xFFFF} << (16 * n)));
+        for (int m = 0; m < 4; ++m) {
+          const std::size_t expected = m == n ? o : (others != 0 ? 15 : 0);
+          if (NodeOccupancy(NodeOccupancies(occupied), m) != expected) return false;
+        }
+      }
+    }
+  }
+  return true;
+}());
+
+static_assert(sizeof(CellStep) == CellStepBytes && CellStepBytes == 4 * 4 &&
               sizeof(Probability) == 4);
 
-// The step of a cell, located by its pattern times 4 (8 times that is its
-// offset) within its node's steps: its entries written at out, and how many
-// of them are kept.
-std::size_t TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::size_t scaled,
-                         const Probability** out) noexcept {
-  const char* step = reinterpret_cast<const char*>(steps.data()) + 8 * scaled;
+// The step of a cell, located by its pattern times 4 (4 times that is its
+// offset) within its node's steps: its entries written at out.
+void TakeCellStep(const std::array<CellStep, GreyPatterns>& steps, std::size_t scaled,
+                  const Probability** out) noexcept {
+  const char* step = reinterpret_cast<const char*>(steps.data()) + 4 * scaled;
   std::memcpy(out, step, sizeof(CellStep::entries));
-  std::size_t kept = 0;
-  std::memcpy(&kept, step + offsetof(CellStep, kept), sizeof(kept));
-  return kept;
 }
 
 // Whether BlockSymbols takes its four quadrants in four copies of their
@@ -365,11 +401,14 @@ int BlockSymbols(const BlockCellsOnBits& block, const Probability** out) noexcep
     if (kind1 == Black) {
       patternsOf(q);
     } else if (kind1 == Grey) {
+      const std::uint64_t occupancies = NodeOccupancies(quadrant);
       Unrolled<4>([&](auto n) {
-        const NodeStep& node = NodeSteps[NodeOccupancy(quadrant >> (16 * n))];
+        const NodeStep& node = NodeSteps[NodeOccupancy(occupancies, n)];
         *next++ = node.kind;
-        Unrolled<4>(
-            [&](auto i) { next += TakeCellStep(*node.cells, scaled[ScaledAt(4 * n + i)], next); });
+        Unrolled<4>([&](auto i) {
+          TakeCellStep(*node.cells, scaled[ScaledAt(4 * n + i)], next + node.at[i]);
+        });
+        next += node.size;
       });
     }
   };

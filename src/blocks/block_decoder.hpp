@@ -214,7 +214,8 @@ inline constexpr std::array<std::uint64_t, FaceSteps* FaceBlockCells> StepOutcom
 // window's count of pops: the pops and their order are those of one pop at
 // a time, only the test for a refill is made once per eight. Where the
 // window leaves the rest of its refill waiting (the portable build), it is
-// run after the sixth pop, beside the first six.
+// run in three pieces, after the second, fourth and sixth pops, each beside
+// the pops around it.
 template <class Window>
 void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>& cells) noexcept {
   // A copy whose address never leaves this function, held in registers.
@@ -242,7 +243,11 @@ void UnCompressFaceCells(Window& shared, std::array<std::uint8_t, FaceCellCount>
   while (z < 0) {
     window.MakeRoom();
     if (window.Room() == 8) {
-      if (!pop() || !pop() || !pop() || !pop() || !pop() || !pop()) break;
+      if (!pop() || !pop()) break;
+      window.AdvanceRefill();
+      if (!pop() || !pop()) break;
+      window.AdvanceRefill();
+      if (!pop() || !pop()) break;
       window.CompleteRefill();
       if (!pop() || !pop()) break;
     } else {

@@ -427,11 +427,14 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
 
 // Whether a batch's pushes go beside the next batch's long division
 // (PushBesideDivision): not where the build is made for size, as each
-// divisor size takes a copy of the pushes.
+// divisor size takes a copy of the pushes, nor with products made from
+// 32-bit halves, whose steps fill the multiplier on their own (there the
+// pushes beside the division measured within 1 % on a quiet machine, and
+// 4 % slower on a busy one).
 #ifdef __OPTIMIZE_SIZE__
 constexpr bool Overlapped = false;
 #else
-constexpr bool Overlapped = true;
+constexpr bool Overlapped = PICTOPAK_NATIVE_WIDE;
 #endif
 
 // The batch's pushes, as EndBatch makes them, and the next batch's long
@@ -474,8 +477,11 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
   const auto share = [beside](unsigned k) {
     return static_cast<int>((beside + BesideSlots - 1 - k) / BesideSlots);
   };
+  // The groups go round a loop, one copy of the pushes and the runs for
+  // each divisor size: laid out four times, g++ ran short of registers
+  // and took the 2-by-1 steps' products through the stack, on the pushes'
+  // chain.
   std::array<std::uint64_t, 4> x = batch.low;
-#pragma GCC unroll 4
   for (unsigned g = 0; g < 4; ++g) {
     steps(share(2 * g));
     const std::uint64_t low = DivideOnFour(x, batch.divisors[g]);

@@ -96,13 +96,16 @@ class SymbolWindow {
   }
   // Runs the rest of the last refill's pass where the build left it waiting
   // (see Refill); a caller may call it at any point between two refills,
-  // and need not at all.
+  // and need not at all. AdvanceRefill runs the next piece of it, a third
+  // of the pass, and may be called as freely.
   void CompleteRefill() noexcept {
 #if !PICTOPAK_NATIVE_WIDE
-    if (pendingCount_ > 0) {
-      RunPass(pendingCount_, pendingProduct_, pendingCarry_);
-      pendingCount_ = 0;
-    }
+    if (pendingCount_ > 0) RunPiece(pendingCount_);
+#endif
+  }
+  void AdvanceRefill() noexcept {
+#if !PICTOPAK_NATIVE_WIDE
+    if (pendingCount_ > 0) RunPiece(pendingCount_ < pendingStep_ ? pendingCount_ : pendingStep_);
 #endif
   }
   int Room() const noexcept { return 8 - pops_; }
@@ -135,12 +138,15 @@ class SymbolWindow {
   //
   // From 32-bit products (the portable build) that pass is four times the
   // instructions, too many for the processor to look past to the pops after
-  // it. There the pass waits for CompleteRefill, which the block decoder
-  // calls after the sixth pop of the window the refill made, so that those
-  // six pops run beside it. Nothing a pop reads depends on it: the pops
-  // change only x, and N = R * 256^(8 - j) * H + x holds with H the pass's
-  // result whenever the pass is made before the next refill or Finish,
-  // which make it first.
+  // it. There the pass waits, and the block decoder runs it in three pieces,
+  // after the second, fourth and sixth pops of the window the refill made
+  // (AdvanceRefill, CompleteRefill), so that each piece runs beside the pops
+  // around it: fewer pieces leave the pops waiting behind a long one, more
+  // spend more on their calls than they gain. Nothing a pop reads depends on
+  // the pass: the pops change only x, and N = R * 256^(8 - j) * H + x holds
+  // with H the pass's result whenever the pass is done before the next
+  // refill or Finish, which finish it first. A piece carries the pass's
+  // carry to the next, as the pass's own loop would.
   void Refill() noexcept {
     CompleteRefill();
     if (high_ > 0) {
@@ -152,6 +158,8 @@ class SymbolWindow {
 #if !PICTOPAK_NATIVE_WIDE
       if (high_ > 1) {
         pendingCount_ = high_ - 1;
+        pendingStep_ = (pendingCount_ + 2) / 3;  // three pieces
+        pendingNext_ = 1;
         pendingProduct_ = product_;
         pendingCarry_ = carry;
         pops_ = 0;
@@ -166,14 +174,32 @@ class SymbolWindow {
   }
 
   // The rest of a refill's pass: limb[1, count] = the low limbs of product
-  // * limb[2, count + 1] + carry, with the carry out as H's new top limb,
-  // dropped where it is 0.
+  // * limb[2, count + 1] + carry, then EndPass.
   void RunPass(int count, std::uint64_t product, std::uint64_t carry) noexcept {
-    auto& limb = n_->limb;
-    const std::uint64_t top = MulAddPassDown(limb.data() + 1, count, product, carry);
-    limb[static_cast<std::size_t>(high_)] = top;
+    EndPass(MulAddPassDown(n_->limb.data() + 1, count, product, carry));
+  }
+  // The pass's carry out is H's new top limb, dropped where it is 0.
+  void EndPass(std::uint64_t top) noexcept {
+    n_->limb[static_cast<std::size_t>(high_)] = top;
     if (top == 0) --high_;
   }
+
+#if !PICTOPAK_NATIVE_WIDE
+  // The next count limbs of the waiting pass, from limb pendingNext_.
+  // A product below 2^32 (about one refill in eleven) takes the pass of two
+  // 32-bit products a limb instead of four.
+  void RunPiece(int count) noexcept {
+    std::uint64_t* const limbs = n_->limb.data() + pendingNext_;
+    pendingCarry_ =
+        (pendingProduct_ >> 32) == 0
+            ? MulAddPassDownShort(limbs, count, static_cast<std::uint32_t>(pendingProduct_),
+                                  pendingCarry_)
+            : MulAddPassDown(limbs, count, pendingProduct_, pendingCarry_);
+    pendingNext_ += count;
+    pendingCount_ -= count;
+    if (pendingCount_ == 0) EndPass(pendingCarry_);
+  }
+#endif
 
   Limbs* n_;
   std::uint64_t x_;
@@ -181,8 +207,10 @@ class SymbolWindow {
   std::uint64_t product_ = 1;
   int pops_ = 0;
 #if !PICTOPAK_NATIVE_WIDE
-  // The waiting pass, as RunPass takes it.
+  // The waiting pass: limbs left, piece size, next limb, multiplier, carry.
   int pendingCount_ = 0;
+  int pendingStep_ = 0;
+  int pendingNext_ = 0;
   std::uint64_t pendingProduct_ = 0;
   std::uint64_t pendingCarry_ = 0;
 #endif
