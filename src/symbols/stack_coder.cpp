@@ -188,15 +188,41 @@ constexpr std::array<std::uint16_t, 256> DivisorByByte = [] {
 // onwards: one push takes v < r * P to at most (floor(v / r)) * 256 + 255 <
 // 256 * P. The bound never falls from one divisor to the next (each divisor
 // is at most 256), so the one for the last but one is the largest: below
-// 2^63 where the last two divisors multiply to at most 2^15.
-//
-// TakeEight is the same for eight entries that make a whole group, as
-// nearly all do: with no test per symbol, since offset + r <= 256 holds
-// for all eight exactly when every offset + r - 1 is below 256, that is
-// when their bitwise or is; one test of that or, and one of the product
-// for eight 256s, decide for the group. Where it fails, g is left
-// unfinished: TakeGroup then takes the group again one symbol at a time,
-// which finds where it is cut. Entries top down to top - 7 must exist.
+// 2^63 where the last two divisors multiply to at most 2^15. They are at
+// hand here, in the loop laid out in full.
+void TakeGroup(int top, Group& g) noexcept {
+  int size = 0;
+  std::uint64_t product = 1;
+  unsigned previous = 0, latest = 0;
+  const int most = top >= 7 ? 8 : top + 1;
+  const Probability* const* entry = SymbolStack.data() + top;
+  for (; size < most; ++size) {
+    const Probability& symbol = **entry--;
+    const unsigned r = DivisorOf(symbol.range);
+    if (symbol.offset + r > 256) break;
+    product *= r;
+    previous = latest;
+    latest = r;
+    g.steps[static_cast<std::size_t>(size)] = {symbol.range, symbol.offset};
+  }
+  if (size == 8 && product == 0) {
+    size = 7;
+    product = std::uint64_t{1} << 56;
+  }
+  g.size = size;
+  g.doubled = size == 8 && previous * latest <= 1u << 15;
+  g.product = product;
+}
+
+// TakeGroup for eight entries that make a whole group, as nearly all do,
+// with no test per symbol: offset + r <= 256 holds for all eight exactly
+// when every offset + r - 1 is below 256, that is when their bitwise or is,
+// so one test of that or, and one of the product for eight 256s, decide for
+// the group. The last two divisors' product is made apart, for the doubled
+// test, and joins the rest. Where it fails, g is left unfinished and the
+// batch does not go by thirty-two: the coder goes on by TakeGroup, one
+// symbol at a time, which finds where the group is cut. Entries top down to
+// top - 7 must exist.
 [[gnu::always_inline]] inline bool TakeEight(int top, Group& g) noexcept {
   const Probability* const* entry = SymbolStack.data() + top;
   unsigned over = 0;
@@ -220,30 +246,6 @@ constexpr std::array<std::uint16_t, 256> DivisorByByte = [] {
   g.doubled = lastTwo <= 1u << 15;
   g.product = product;
   return true;
-}
-
-void TakeGroup(int top, Group& g) noexcept {
-  int size = 0;
-  std::uint64_t product = 1;
-  unsigned previous = 0, latest = 0;
-  const int most = top >= 7 ? 8 : top + 1;
-  const Probability* const* entry = SymbolStack.data() + top;
-  for (; size < most; ++size) {
-    const Probability& symbol = **entry--;
-    const unsigned r = DivisorOf(symbol.range);
-    if (symbol.offset + r > 256) break;
-    product *= r;
-    previous = latest;
-    latest = r;
-    g.steps[static_cast<std::size_t>(size)] = {symbol.range, symbol.offset};
-  }
-  if (size == 8 && product == 0) {
-    size = 7;
-    product = std::uint64_t{1} << 56;
-  }
-  g.size = size;
-  g.doubled = size == 8 && previous * latest <= 1u << 15;
-  g.product = product;
 }
 
 // The last push, on a value that may reach 2^64.
