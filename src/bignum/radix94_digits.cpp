@@ -330,9 +330,14 @@ template <int Size, int Zeros>
         row > 0 ? q - AddProduct<Size - 2 - Zeros>(x + i + zeros, d.complement + zeros, row, q) : 0;
     const std::uint64_t borrow0 = r0 < borrow ? 1 : 0;
     r0 -= borrow;
-    const bool under = n1 < borrow0;
+    // What is left went below zero where n1 was 0 and r0 lent, which is
+    // where n1 - borrow0 has its top bit set and n1 has not. The rare case
+    // is tested on that bit, so that the borrow out of r0, lent in about
+    // one step in ten, is no branch of its own: g++ branches on it where
+    // the test is n1 < borrow0, and mispredicts it.
+    const std::uint64_t before = n1;
     n1 -= borrow0;
-    if (under) [[unlikely]] {
+    if (((n1 & ~before) >> 63) != 0) [[unlikely]] {
       const std::uint64_t carry = AddLimbs(x + i + zeros, d.limb + zeros, row);
       const std::uint64_t sum = r0 + carry;
       r0 = sum + d.top.low;

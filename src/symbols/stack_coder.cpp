@@ -452,13 +452,13 @@ constexpr bool Overlapped = PICTOPAK_NATIVE_WIDE;
 // them side by side only where each brings its next few instructions
 // into the window in turn: a long run of steps fills the scheduler with
 // instructions waiting on the division's chain, and the pushes behind
-// them wait too. So the steps go in runs of at most two, in eight places
-// (before each group's three 2-by-1 steps and before its pushes), and
-// those beyond sixteen go first. (Measured against one run before each
-// group, and against longer or shorter runs: this layout was the
-// fastest.)
-constexpr unsigned BesideSlots = 8;
-constexpr unsigned MostBeside = 2 * BesideSlots;
+// them wait too. So the steps go in four runs of at most four, one before
+// each group's pushes (after its three 2-by-1 steps), and those beyond
+// sixteen go first. (Measured against runs before the 2-by-1 steps, in
+// both places, one run before all, and runs of other lengths: this layout
+// was the fastest, and each run costs a few instructions.)
+constexpr unsigned BesideSlots = 4;
+constexpr unsigned MostBeside = 4 * BesideSlots;
 
 template <int M>
 void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDivisor& divisor,
@@ -485,9 +485,8 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
   // chain.
   std::array<std::uint64_t, 4> x = batch.low;
   for (unsigned g = 0; g < 4; ++g) {
-    steps(share(2 * g));
     const std::uint64_t low = DivideOnFour(x, batch.divisors[g]);
-    steps(share(2 * g + 1));
+    steps(share(g));
     x[0] = PushAll(low, batch.run[g]);
   }
   for (std::size_t i = 0; i < 4; ++i) u[i] = x[i];
