@@ -490,6 +490,51 @@ TEST_F(Equivalence, CompAllOfRecordsOutsideTheModelsGivesTheSameText) {
   }
 }
 
+// Groups of eight whose cut falls at each place: a record whose values pass
+// 255 at each position of the group, eight divisors 256 (whose product is
+// 2^64, so the group stops at seven), and seven 256s with one other divisor
+// first or last (a whole group). The groups are counted from the top of the
+// stack, the all-clear picture's nine symbols included; each case goes in
+// groups 2 to 7, so it falls in every group of a batch of 32, on stacks of
+// sizes that leave it in a batch, in a run of sixteen or in a group that
+// goes alone.
+TEST_F(Equivalence, CompAllOfGroupsCutAtEachPlaceGivesTheSameText) {
+  // offset + divisor above 256, the divisor being the range's low 8 bits, 0
+  // standing for 256; {2, 255} just above, and pushed wrongly by the fast
+  // form half the time.
+  static constexpr std::array<Probability, 5> beyond{
+      {{5, 1000}, {0, 1}, {7, 252}, {1, 65535}, {2, 255}}};
+  constexpr int pictureSymbols = 9;  // one White per block
+  enum Case { BeyondAt0, EightOf256 = 8, SevenOf256Last, SevenOf256First };
+  const auto of256 = [&] { return Chance(0.5) ? &core::GreyModel[0] : &core::LevelModel[10]; };
+  for (int shape = BeyondAt0; shape <= SevenOf256First; ++shape) {
+    for (int group = 2; group < 8; ++group) {
+      for (const int below : {0, 3, 11, 19, 40}) {
+        SCOPED_TRACE(::testing::Message() << shape << " " << group << " " << below);
+        std::fill(core::FaceGrid.begin(), core::FaceGrid.end(), std::uint8_t{0});
+        Ref.faceGrid = core::FaceGrid;
+        const int filled = 8 * (group + 1) + below - pictureSymbols;
+        SetStack(filled, false);
+        // Entry k of the group, counted from its top.
+        const auto entry = [&](int k) -> const Probability*& {
+          const int top = filled + pictureSymbols - 1;
+          return core::SymbolStack[static_cast<std::size_t>(top - 8 * group - k)];
+        };
+        if (shape < EightOf256) {
+          entry(shape) = &beyond[static_cast<std::size_t>(Below(5))];
+        } else {
+          for (int k = 0; k < 8; ++k) entry(k) = of256();
+          if (shape == SevenOf256Last) entry(7) = &core::LevelModel[1];
+          if (shape == SevenOf256First) entry(0) = &core::GreyModel[15];
+        }
+        Ref.symbolStack = core::SymbolStack;
+        SetNumber(Below(120));
+        EXPECT_EQ(ExpectSameCompAll(), StatusOk);
+      }
+    }
+  }
+}
+
 TEST_F(Equivalence, UnCompAllGivesTheSamePictureAndRest) {
   for (int trial = 0; trial < 1500; ++trial) {
     SCOPED_TRACE(trial);

@@ -262,6 +262,14 @@ struct QuotientRemainder {
 // where with 128-bit operands it can go through memory.
 
 // Divides hi * 2^64 + lo by d.norm, where hi < d.norm.
+//
+// Inside a large function (the stack coder's pushes, where many values are
+// live), g++ 12 keeps the product of the compare form below in memory as
+// well, a store and a reload on each step's chain; with the carry taken as
+// the overflow of the sum (CarryByOverflow) it keeps it in registers. In the
+// small division loops the compare form is the shorter chain (hi + 1 + p1
+// is made beside the sum), so it stays the default.
+template <bool CarryByOverflow = false>
 inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
                                           const Divisor& d) noexcept {
   // (q1, q0) = reciprocal * hi + (hi + 1, lo); lo taken into the product
@@ -270,8 +278,15 @@ inline QuotientRemainder DivideNormalised(std::uint64_t hi, std::uint64_t lo,
   // keeps it in memory, and a store and a reload join each step's chain.
   std::uint64_t p1;
 #if PICTOPAK_NATIVE_WIDE
-  const std::uint64_t q0 = MulWide(d.reciprocal, hi, p1) + lo;
-  std::uint64_t q1 = p1 + hi + 1 + (q0 < lo ? 1 : 0);
+  std::uint64_t q0;
+  bool carry;
+  if constexpr (CarryByOverflow) {
+    carry = __builtin_add_overflow(MulWide(d.reciprocal, hi, p1), lo, &q0);
+  } else {
+    q0 = MulWide(d.reciprocal, hi, p1) + lo;
+    carry = q0 < lo;
+  }
+  std::uint64_t q1 = p1 + hi + 1 + (carry ? 1 : 0);
 #else
   const std::uint64_t q0 = MulAddWide(d.reciprocal, hi, lo, p1);
   std::uint64_t q1 = p1 + hi + 1;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "bignum/big_number.hpp"
 #include "bignum/limbs.hpp"
@@ -46,20 +47,24 @@ namespace {
 // standing for 256), so that a push needs nothing made from its record.
 // Each table keeps its multipliers apart from the rest of its entries: with
 // entries of 8 bytes or less, one load with a scaled index finds each part
-// (an entry of 16 bytes needs its index shifted and added first).
+// (an entry of 16 bytes needs its index shifted and added first). The
+// doubled table, which the pushes of nearly every group use, keeps each
+// part in an array of its own, its gain as a whole word: the product by it
+// then takes the table entry itself as its operand.
 struct SmallDivisor {
   std::uint8_t halve;  // 1, or 0 for r = 1
   std::uint8_t shift;  // s - 1, or 0 for r = 1
   std::uint16_t gain;  // 256 - r
 };
-struct DoubledDivisor {
-  std::uint32_t doubledGain;  // 2(256 - r)
-  std::uint32_t shift;        // s
-};
 template <class Entry>
 struct DivisorTable {
   std::array<std::uint64_t, 256> magic;  // m - 2^64, or m'
   std::array<Entry, 256> rest;
+};
+struct DoubledTable {
+  std::array<std::uint64_t, 256> magic;        // m'
+  std::array<std::uint64_t, 256> doubledGain;  // 2(256 - r)
+  std::array<std::uint8_t, 256> shift;         // s
 };
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
@@ -107,13 +112,14 @@ constexpr DivisorTable<SmallDivisor> SmallDivisors = [] {
   return table;
 }();
 
-constexpr DivisorTable<DoubledDivisor> DoubledDivisors = [] {
-  DivisorTable<DoubledDivisor> table{};
+constexpr DoubledTable DoubledDivisors = [] {
+  DoubledTable table{};
   for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
     const auto i = static_cast<std::size_t>(r % 256);
     table.magic[i] = d.multiplier;
-    table.rest[i] = {static_cast<std::uint32_t>(2 * (256 - r)), static_cast<std::uint32_t>(d.s)};
+    table.doubledGain[i] = static_cast<std::uint64_t>(2 * (256 - r));
+    table.shift[i] = static_cast<std::uint8_t>(d.s);
   }
   return table;
 }();
@@ -147,6 +153,7 @@ struct PushStep {
   std::uint16_t range;
   std::uint16_t offset;
 };
+static_assert(sizeof(PushStep) == sizeof(Probability) && sizeof(PushStep) == 4);
 
 // Up to eight symbols off the stack, top first, whose divisors multiply to
 // less than 2^64. Only the first `size` steps are set.
@@ -156,6 +163,15 @@ struct Group {
   std::uint64_t product = 1;
   std::array<PushStep, 8> steps;
 };
+
+// A record's divisor by its range's low byte, DivisorOf as a table: one
+// load per symbol where a group's product is made.
+constexpr std::array<std::uint16_t, 256> DivisorByByte = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    table[b] = static_cast<std::uint16_t>(DivisorOf(static_cast<std::uint16_t>(b)));
+  return table;
+}();
 
 // The group starting at stack entry top and going down. Each divisor is at
 // most 256, so eight of them multiply to 2^64 exactly when all eight are 256,
@@ -202,6 +218,40 @@ void TakeGroup(int top, int most, Group& g) noexcept {
 // The group of up to eight from stack entry top down.
 void TakeGroup(int top, Group& g) noexcept { TakeGroup(top, top >= 7 ? 8 : top + 1, g); }
 
+// TakeGroup for eight entries that make a whole group, as nearly all do,
+// with no test per symbol: offset + r <= 256 holds for all eight exactly
+// when every offset + r - 1 is below 256, that is when their bitwise or is,
+// so one test of that or, and one of the product for eight 256s, decide for
+// the group. The last two divisors' product is made apart, for the doubled
+// test, and joins the rest. Where it fails, g is left unfinished and the
+// batch does not go by thirty-two: the coder goes on by TakeGroup, one
+// symbol at a time, which finds where the group is cut. Entries top down to
+// top - 7 must exist.
+[[gnu::always_inline]] inline bool TakeEight(int top, Group& g) noexcept {
+  const Probability* const* entry = SymbolStack.data() + top;
+  unsigned over = 0;
+  const auto take = [&](std::size_t k) {
+    const Probability& symbol = **(entry - k);
+    const unsigned r = DivisorByByte[symbol.range & 0xFFu];
+    over |= symbol.offset + r - 1;
+    // The record is the step: one 32-bit copy.
+    std::uint32_t word;
+    std::memcpy(&word, &symbol, sizeof word);
+    std::memcpy(&g.steps[k], &word, sizeof word);
+    return std::uint64_t{r};
+  };
+  std::uint64_t product = take(0);
+  for (std::size_t k = 1; k < 6; ++k) product *= take(k);
+  const std::uint64_t six = take(6);
+  const std::uint64_t lastTwo = six * take(7);
+  product *= lastTwo;
+  if (over > 255 || product == 0) return false;
+  g.size = 8;
+  g.doubled = lastTwo <= 1u << 15;
+  g.product = product;
+  return true;
+}
+
 // The last push, on a value that may reach 2^64.
 std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
   const std::size_t i = step.range & 0xFFu;
@@ -219,13 +269,13 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
     const std::size_t r = step.range & 0xFFu;
-    const DoubledDivisor& d = DoubledDivisors.rest[r];
-    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> d.shift;
+    const std::uint64_t gain = DoubledDivisors.doubledGain[r];
+    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> DoubledDivisors.shift[r];
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved (only the last of these
     // sums is kept).
-    low = (w >> 1) + step.offset + q * (d.doubledGain >> 1);
-    w = w + 2 * std::uint64_t{step.offset} + q * d.doubledGain;
+    low = (w >> 1) + step.offset + q * (gain >> 1);
+    w = w + 2 * std::uint64_t{step.offset} + q * gain;
   }
   return PushLast(low, g.steps[static_cast<std::size_t>(Size - 1)]);
 }
@@ -319,9 +369,9 @@ std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept
   const int s = d.shift;
   const auto spill = [s](std::uint64_t u) { return (u >> 1) >> (63 - s); };
   const QuotientRemainder a =
-      DivideNormalised((x[3] << s) | spill(x[2]), (x[2] << s) | spill(x[1]), d);
-  const QuotientRemainder b = DivideNormalised(a.remainder, x[1] << s, d);
-  const QuotientRemainder c = DivideNormalised(b.remainder | spill(x[0]), x[0] << s, d);
+      DivideNormalised<true>((x[3] << s) | spill(x[2]), (x[2] << s) | spill(x[1]), d);
+  const QuotientRemainder b = DivideNormalised<true>(a.remainder, x[1] << s, d);
+  const QuotientRemainder c = DivideNormalised<true>(b.remainder | spill(x[0]), x[0] << s, d);
   x[3] = a.quotient;
   x[2] = b.quotient;
   x[1] = c.quotient;
@@ -357,12 +407,12 @@ int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
 }
 
 // The 32 symbols from stack entry top down into b, each group in place,
-// and the product of their divisors into r. Returns the product's limbs,
-// or 0 where the four groups are not all full or the product is below 2^64.
+// and the product of their divisors into r; top is 31 or more. Returns the
+// product's limbs, or 0, with b and r unfinished, where the four groups
+// are not all full or the product is below 2^64.
 int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r) noexcept {
   for (std::size_t g = 0; g < 4; ++g) {
-    TakeGroup(top - 8 * static_cast<int>(g), b.run[g]);
-    if (b.run[g].size != 8) return 0;
+    if (!TakeEight(top - 8 * static_cast<int>(g), b.run[g])) return 0;
   }
   r = ProductOf(b.run);
   const int limbs = LimbsOf(r);
