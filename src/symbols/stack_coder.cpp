@@ -667,8 +667,9 @@ constexpr bool ShortBatchFirst = PICTOPAK_NATIVE_WIDE != 0;
 
 // The last symbols at the end, by sixteen or by a group (see
 // ShortBatchFirst). Returns false where the top record's values would pass
-// 255, for BigPush to code it.
-bool CodeTailInGroups(Limbs& n, int length) noexcept {
+// 255, for BigPush to code it. Inlined into its one caller: out of line,
+// the portable build's pack measured 0.2 % slower.
+[[gnu::always_inline]] inline bool CodeTailInGroups(Limbs& n, int length) noexcept {
   std::array<Group, 2> run;
   TakeGroup(SymbolCount - 1, run[0]);
   if (run[0].size == 0) return false;
