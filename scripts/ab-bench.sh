@@ -8,6 +8,8 @@
 # Usage: scripts/ab-bench.sh BASE_COMMIT [ROUNDS [CPU]]   (default 20, 1)
 # With PORTABLE=ON in the environment both builds take the portable
 # arithmetic (-DPICTOPAK_PORTABLE=ON), in a build folder of their own.
+# With DEBIAN=ON both are built as the Debian package builds them: no build
+# type, dpkg-buildflags' -O2 flags (debian/rules), in a folder of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +19,15 @@ cpu=${3:-1}
 portable=${PORTABLE:-OFF}
 work=build-compare/ab
 [[ $portable == ON ]] && work=build-compare/ab-portable
+type=(-DCMAKE_BUILD_TYPE=Release)
+if [[ ${DEBIAN:-OFF} == ON ]]; then
+  work=$work-debian
+  type=(-DCMAKE_BUILD_TYPE=None
+    "-DCMAKE_CXX_FLAGS=-g -O2 -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2")
+fi
 
 build() {  # source dir, build dir; leaves the static library as $2/static.a
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DPICTOPAK_BUILD_TESTS=OFF \
+  cmake -S "$1" -B "$2" "${type[@]}" -DPICTOPAK_BUILD_TESTS=OFF \
     -DPICTOPAK_BUILD_TOOLS=OFF -DPICTOPAK_PORTABLE="$portable" >/dev/null 2>&1
   # Older commits name their static library pictopak_static.
   local target
