@@ -506,7 +506,10 @@ class ProductDivision {
   }
 
   // The next quotient limb, with x the next limb of the shifted number.
-  std::uint64_t Step(std::uint64_t x) noexcept {
+  // Always inlined: at -O2, as distribution packages build, g++ calls it
+  // out of line from the stack coder's large functions, and the remainder
+  // limbs then pass through memory at every step.
+  [[gnu::always_inline]] std::uint64_t Step(std::uint64_t x) noexcept {
     // s is the window below its top three limbs: x, low[0] ... low[Low - 2].
     std::array<std::uint64_t, Low + 1> s;
     s[0] = x;
