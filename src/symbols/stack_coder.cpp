@@ -266,6 +266,9 @@ std::uint64_t PushLast(std::uint64_t v, const PushStep& step) noexcept {
 template <int Size>
 std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
+  // Unrolled in full, as -O3 does by itself: at -O2, as distribution
+  // packages build, the loop's counting would be a third of each push.
+#pragma GCC unroll 8
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
     const std::size_t r = step.range & 0xFFu;
