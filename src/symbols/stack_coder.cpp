@@ -267,8 +267,12 @@ template <int Size>
 std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
   std::uint64_t w = low << 1;
   // Unrolled in full, as -O3 does by itself: at -O2, as distribution
-  // packages build, the loop's counting would be a third of each push.
+  // packages build, the loop's counting would be a third of each push. Not
+  // for the 32-bit products: there the early unrolling changed the
+  // schedule of the -O3 build's pushes, which ran 1.5 % slower.
+#if PICTOPAK_NATIVE_WIDE
 #pragma GCC unroll 8
+#endif
   for (int i = 0; i < Size - 1; ++i) {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
     const std::size_t r = step.range & 0xFFu;
