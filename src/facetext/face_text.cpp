@@ -342,6 +342,9 @@ namespace {
 // line and its digits put in.
 void WriteFaceLine(std::uint64_t cells, char* line) noexcept {
   std::memcpy(line, LineFrame.data(), LineLength);
+  // Unrolled, as -O3 does by itself: -O2 builds kept the loop, whose
+  // counting and index arithmetic cost more than the digits' stores.
+#pragma GCC unroll 6
   for (int b = 0; b < FaceSide / 8; ++b) {
     // Bytes 0 and 1 of the row fill group 0's digits, 2 and 3 group 1's.
     const int at = (b / 2) * GroupLength + 2 + (b % 2) * 2;
