@@ -440,14 +440,15 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
 
 // Whether a batch's pushes go beside the next batch's long division
 // (PushBesideDivision): not where the build is made for size, as each
-// divisor size takes a copy of the pushes, nor with products made from
-// 32-bit halves, whose steps fill the multiplier on their own (there the
-// pushes beside the division measured within 1 % on a quiet machine, and
-// 4 % slower on a busy one).
+// divisor size takes a copy of the pushes. With products made from 32-bit
+// halves too: a step's chain of dependent products is longer there than
+// with the built-in ones, and leaves the core room for the pushes beside
+// it (pack 0.97-0.98 of the pushes after the division, with the steps
+// always inlined; before they were, it measured 0.99-1.04).
 #ifdef __OPTIMIZE_SIZE__
 constexpr bool Overlapped = false;
 #else
-constexpr bool Overlapped = PICTOPAK_NATIVE_WIDE;
+constexpr bool Overlapped = true;
 #endif
 
 // The batch's pushes, as EndBatch makes them, and the next batch's long
