@@ -441,14 +441,17 @@ void EndBatch(Limbs& n, int count, const Batch& batch) noexcept {
 // Whether a batch's pushes go beside the next batch's long division
 // (PushBesideDivision): not where the build is made for size, as each
 // divisor size takes a copy of the pushes. With products made from 32-bit
-// halves too: a step's chain of dependent products is longer there than
-// with the built-in ones, and leaves the core room for the pushes beside
-// it (pack 0.97-0.98 of the pushes after the division, with the steps
-// always inlined; before they were, it measured 0.99-1.04).
+// halves on 64-bit targets too: a step's chain of dependent products is
+// longer there than with the built-in ones, and leaves the core room for
+// the pushes beside it (pack 0.97-0.98 of the pushes after the division,
+// with the steps always inlined; before they were, it measured 0.99-1.04).
+// Not on 32-bit targets, where each limb takes two registers of the few
+// there are, and the division's state and the pushes' spill to the stack:
+// on i686 pack measured 1.03 with them side by side.
 #ifdef __OPTIMIZE_SIZE__
 constexpr bool Overlapped = false;
 #else
-constexpr bool Overlapped = true;
+constexpr bool Overlapped = PICTOPAK_NATIVE_WIDE || __SIZEOF_POINTER__ >= 8;
 #endif
 
 // The batch's pushes, as EndBatch makes them, and the next batch's long
