@@ -184,21 +184,23 @@ Plain FromMpz(const mpz_class& z) {
 // the four lowest limbs garbage until the steps down to quotient limb 5 are
 // done (those read no limb below 4), where the number is long enough for
 // that. Returns the quotient moved up by four limbs, as DivRemProduct
-// leaves it, and the remainder.
-template <int M>
+// leaves it, and the remainder. With Skip, the division by M + 1 limbs on
+// the top M, for a divisor whose normalised low limb is zero.
+template <int M, int Skip = 0>
 void DivideInRuns(const Plain& start, const core::ProductDivisor& d, std::mt19937_64& rng,
                   Plain& quotient, Plain& rest) {
   constexpr int up = 4;
+  constexpr int limbs = M + Skip;
   Limbs n;
   const int count = static_cast<int>(start.size());
   std::copy(start.begin(), start.end(), n.limb.begin());
   std::uint64_t* u = n.limb.data();
-  const bool hidden = count - M >= up;
+  const bool hidden = count - limbs >= up;
   if (hidden) {
     for (int i = 0; i < up; ++i) u[i] = rng();
   }
-  core::ProductDivision<M> division(d, u, count);
-  int j = count - M;
+  core::ProductDivision<M, Skip> division(d, u, count);
+  int j = count - limbs;
   const auto runDownTo = [&](int to) {
     while (j >= to) {
       const int until = std::max(to, j - static_cast<int>(rng() % 3));
@@ -209,11 +211,11 @@ void DivideInRuns(const Plain& start, const core::ProductDivisor& d, std::mt1993
   runDownTo(hidden ? up + 1 : 0);
   if (hidden) std::copy(start.begin(), start.begin() + up, n.limb.begin());
   runDownTo(0);
-  std::uint64_t remainder[M];
-  division.Remainder(remainder);
-  quotient.assign(n.limb.begin() + up, n.limb.begin() + up + (count - M + 1));
+  std::uint64_t remainder[limbs];
+  division.Remainder(remainder, u);
+  quotient.assign(n.limb.begin() + up, n.limb.begin() + up + (count - limbs + 1));
   Trim(quotient);
-  rest.assign(remainder, remainder + M);
+  rest.assign(remainder, remainder + limbs);
   Trim(rest);
 }
 
@@ -226,7 +228,10 @@ void DivideInRuns(const Plain& start, const core::ProductDivisor& d, std::mt1993
 // (3) d's top limb all ones, and a remainder just below d: a step's window
 // then keeps a top limb of all ones without going below zero. Each division
 // is also taken apart, as the stack coder takes it (DivideInRuns), with the
-// rare steps among its first.
+// rare steps among its first. (4) A divisor whose normalised low limb is
+// zero, which the portable build divides on its limbs above that one: on
+// random operands and with the window's top equal to the divisor's; taken
+// apart both ways.
 TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   const auto RandomMpz = [this](int count) {
     std::uint64_t limbs[16];
@@ -234,6 +239,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
     return ToMpz(limbs, count);
   };
   int addBacks = 0, topEqual = 0, topAllOnes = 0, hidden = 0, inRunsOnly = 0, rareHidden = 0;
+  int zeroLow = 0;
   for (int trial = 0; trial < 30000; ++trial) {
     SCOPED_TRACE(trial);
     const int m = 2 + static_cast<int>(rng() % (core::WideProductLimbs - 1));
@@ -242,10 +248,14 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
     for (int i = 0; i < m; ++i) d[i] = Limb();
     if (d[m - 1] == 0) d[m - 1] = 1 + (rng() >> (rng() % 64));
     const int shift = std::countl_zero(d[m - 1]);
+    const int kind = trial % 5;
+    if (m >= 3 && (kind == 4 || (kind == 2 && rng() % 2 == 0))) {
+      d[0] = shift == 0 ? 0 : d[0] >> (64 - shift) << (64 - shift);
+      ++zeroLow;
+    }
     const mpz_class divisor = ToMpz(d, m);
     mpz_class dividend = RandomMpz(static_cast<int>(rng() % 16));
     dividend >>= static_cast<unsigned>(rng() % 960);
-    const int kind = trial % 5;
     if (kind == 1 && m >= 3) {
       // d normalised has ones below its top two limbs (but for the bits
       // the shift brings in): d = d' >> shift.
@@ -312,6 +322,12 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
       if (m == 4) DivideInRuns<4>(start, divisorLimbs, rng, inRuns, restInRuns);
       ASSERT_EQ(inRuns, quotient);
       ASSERT_EQ(restInRuns, rest);
+      if (divisorLimbs.limb[0] == 0 && m >= 3) {
+        if (m == 3) DivideInRuns<2, 1>(start, divisorLimbs, rng, inRuns, restInRuns);
+        if (m == 4) DivideInRuns<3, 1>(start, divisorLimbs, rng, inRuns, restInRuns);
+        ASSERT_EQ(inRuns, quotient);
+        ASSERT_EQ(restInRuns, rest);
+      }
       ++(static_cast<int>(start.size()) - m >= 4 ? hidden : inRunsOnly);
       rareHidden += rareAbove ? 1 : 0;
     }
@@ -322,6 +338,7 @@ TEST_F(LimbsTest, DivisionByProductDivisorsAgreesWithGmp) {
   EXPECT_GT(hidden, 0);
   EXPECT_GT(inRunsOnly, 0);
   EXPECT_GT(rareHidden, 0);
+  EXPECT_GT(zeroLow, 0);
 }
 
 TEST_F(LimbsTest, MultiplyAddAndShiftAgreeWithSchoolbook) {

@@ -83,14 +83,14 @@ ProductDivisor::ProductDivisor(const std::uint64_t* d, int n) noexcept
 
 namespace {
 
-template <int M>
+template <int M, int Skip = 0>
 void DivideSteps(Limbs& n, const ProductDivisor& divisor, int up,
                  std::uint64_t* remainder) noexcept {
   std::uint64_t* u = n.limb.data();
   const int count = n.count;
-  ProductDivision<M> division(divisor, u, count);
-  division.Steps(u, count, count - M, 0, up);
-  division.Remainder(remainder);
+  ProductDivision<M, Skip> division(divisor, u, count);
+  division.Steps(u, count, count - M - Skip, 0, up);
+  division.Remainder(remainder, u);
 }
 
 }  // namespace
@@ -109,10 +109,18 @@ void DivRemProduct(Limbs& n, const ProductDivisor& divisor, int up,
       DivideSteps<2>(n, divisor, up, remainder);
       break;
     case 3:
-      DivideSteps<3>(n, divisor, up, remainder);
+      if (SkipsZeroLimb(divisor)) {
+        DivideSteps<2, 1>(n, divisor, up, remainder);
+      } else {
+        DivideSteps<3>(n, divisor, up, remainder);
+      }
       break;
     default:
-      DivideSteps<4>(n, divisor, up, remainder);
+      if (SkipsZeroLimb(divisor)) {
+        DivideSteps<3, 1>(n, divisor, up, remainder);
+      } else {
+        DivideSteps<4>(n, divisor, up, remainder);
+      }
       break;
   }
   n.count = count - m + 1 + up;

@@ -445,6 +445,24 @@ struct ProductDivisor {
   ProductDivisor(const std::uint64_t* d, int count) noexcept;
 };
 
+// Whether a division by d goes on its limbs above the low one, which is zero
+// once normalised (ProductDivision with Skip = 1), for three or four limbs:
+// on the stack coder's batches, two thirds of the four-limb products and a
+// tenth of the three-limb ones. Only with products from 32-bit halves, where
+// a limb of the divisor costs each step four products and about twenty
+// other instructions (a step by such a divisor of four limbs then takes
+// 0.84 of its time, of three 0.70), and not where the build is made for
+// size (two more copies of the steps, 1.8 KB of the web module). With the
+// built-in products the divisions keep one form for every divisor.
+#if defined(__OPTIMIZE_SIZE__) || PICTOPAK_NATIVE_WIDE
+inline constexpr bool SkipsZeroLimbs = false;
+#else
+inline constexpr bool SkipsZeroLimbs = true;
+#endif
+inline bool SkipsZeroLimb(const ProductDivisor& d) noexcept {
+  return SkipsZeroLimbs && d.count >= 3 && d.limb[0] == 0;
+}
+
 // n = floor(n / d) * 2^(64 up), for 1 <= up <= 8: the quotient is written
 // `up` limbs up, where the caller then puts what it makes of the remainder;
 // the limbs below it are left unspecified, and counted in n.count, which is
@@ -474,14 +492,25 @@ void DivRemProduct(Limbs& n, const ProductDivisor& d, int up, std::uint64_t* rem
 // finished with the remainder, so that a caller can give the out-of-order
 // core other work between runs of steps: each step waits on the one
 // before, and leaves most of the processor's width unused.
-template <int M>
+//
+// Skip = 1 divides by a divisor of M + 1 limbs whose normalised low limb is
+// zero, as the product of 32 ranges often is (ranges of 256 and other even
+// ones put their factors of two at the bottom, and the normalising shift
+// adds its own), on its top M limbs alone. The rows of that limb take
+// nothing off the window: for d = 2^64 d', with the window W = 2^64 W' + x,
+// floor(W / d) = floor(W' / d') and W mod d = 2^64 (W' mod d') + x. So each
+// step is the M-limb step on W', whose low limb is the number's limb of the
+// step before, and the number's limb 0 goes to the remainder untouched.
+// Step j (the quotient's limb j, of the whole divisor's division) then reads
+// limbs j + 1 and j.
+template <int M, int Skip = 0>
 class ProductDivision {
  public:
-  // Starts on the number u[0, count), count >= M, with its top M limbs.
+  // Starts on the number u[0, count), count >= M + Skip, with its top M limbs.
   ProductDivision(const ProductDivisor& divisor, const std::uint64_t* u, int count) noexcept
       : top_(divisor.top), shift_(divisor.shift) {
     for (int i = 0; i < M; ++i)
-      d_[static_cast<std::size_t>(i)] = divisor.limb[static_cast<std::size_t>(i)];
+      d_[static_cast<std::size_t>(i)] = divisor.limb[static_cast<std::size_t>(i + Skip)];
     r1_ = Shifted(u, count, count);
     r0_ = Shifted(u, count - 1, count);
     for (int k = 0; k < Low; ++k) {
@@ -497,12 +526,12 @@ class ProductDivision {
 
   // Quotient limbs from down to to of u[0, count), the first the window's
   // next after those already taken, each written up limbs above its own
-  // (none where from < to). Step j reads only limbs j and j - 1 of u, so
-  // that a caller may run the steps whose limbs are final while it is
-  // still making the limbs below them.
+  // (none where from < to). Step j reads only limbs j and j - 1 of u (with
+  // Skip, j + 1 and j), so that a caller may run the steps whose limbs are
+  // final while it is still making the limbs below them.
   [[gnu::always_inline]] void Steps(std::uint64_t* u, int count, int from, int to,
                                     int up) noexcept {
-    for (int j = from; j >= to; --j) u[j + up] = Step(Shifted(u, j, count));
+    for (int j = from; j >= to; --j) u[j + up] = Step(Shifted(u, j + Skip, count));
   }
 
   // The next quotient limb, with x the next limb of the shifted number.
@@ -559,11 +588,17 @@ class ProductDivision {
   // two limbs at a time, which the two single-limb stores before each load
   // cannot forward, and the remainder, which the pushes then start from,
   // waited for the stores to complete.
-  void Remainder(std::uint64_t* out) const noexcept {
+  // With Skip, the remainder has the number's limb 0 below these M limbs,
+  // M + 1 limbs in all.
+  void Remainder(std::uint64_t* out, const std::uint64_t* u) const noexcept {
     const auto limb = [this](int k) {
       if (k < Low) return low_[static_cast<std::size_t>(k < Low ? k : 0)];
       return k == M - 2 ? r0_ : r1_;
     };
+    if constexpr (Skip != 0) {
+      out[0] = ((u[0] << shift_) >> shift_) | ((limb(0) << 1) << (63 - shift_));
+      ++out;
+    }
     for (int k = 0; k < M - 1; ++k)
       out[k] = (limb(k) >> shift_) | ((limb(k + 1) << 1) << (63 - shift_));
     out[M - 1] = r1_ >> shift_;

@@ -472,19 +472,20 @@ constexpr bool Overlapped = true;
 constexpr unsigned BesideSlots = 4;
 constexpr unsigned MostBeside = 4 * BesideSlots;
 
-template <int M>
+template <int M, int Skip = 0>
 void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDivisor& divisor,
                         std::uint64_t* remainder) noexcept {
   std::uint64_t* u = n.limb.data();
-  ProductDivision<M> division(divisor, u, count);
-  int j = count - M;  // the next quotient limb
+  ProductDivision<M, Skip> division(divisor, u, count);
+  constexpr int DivisorLimbs = M + Skip;
+  int j = count - DivisorLimbs;  // the next quotient limb
   // Always inlined, like the steps themselves: out of line, the division's
   // state would go through memory at every run.
   const auto steps = [&](int k) __attribute__((always_inline)) {
     division.Steps(u, count, j, j - k + 1, 4);
     j -= k;
   };
-  const auto onQuotient = static_cast<unsigned>(count - M - 4);
+  const auto onQuotient = static_cast<unsigned>(count - DivisorLimbs - 4);
   const unsigned beside = onQuotient < MostBeside ? onQuotient : MostBeside;
   steps(static_cast<int>(onQuotient - beside));
   // Slot k's share of the steps between the pushes.
@@ -503,8 +504,8 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
   }
   for (std::size_t i = 0; i < 4; ++i) u[i] = x[i];
   steps(j + 1);
-  division.Remainder(remainder);
-  n.count = count - M + 1 + 4;
+  division.Remainder(remainder, u);
+  n.count = count - DivisorLimbs + 1 + 4;
 }
 
 // The thirty-two pushes of four groups of eight onto n, by the identity
@@ -551,10 +552,18 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
           PushBesideDivision<2>(n, count, batch, divisor, next.low.data());
           break;
         case 3:
-          PushBesideDivision<3>(n, count, batch, divisor, next.low.data());
+          if (SkipsZeroLimb(divisor)) {
+            PushBesideDivision<2, 1>(n, count, batch, divisor, next.low.data());
+          } else {
+            PushBesideDivision<3>(n, count, batch, divisor, next.low.data());
+          }
           break;
         default:
-          PushBesideDivision<4>(n, count, batch, divisor, next.low.data());
+          if (SkipsZeroLimb(divisor)) {
+            PushBesideDivision<3, 1>(n, count, batch, divisor, next.low.data());
+          } else {
+            PushBesideDivision<4>(n, count, batch, divisor, next.low.data());
+          }
           break;
       }
     } else {
