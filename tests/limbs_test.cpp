@@ -6,6 +6,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -111,6 +112,67 @@ TEST_F(LimbsTest, ReciprocalWithoutDivisionIsTheQuotient) {
   for (int trial = 0; trial < 200000; ++trial) divisors.push_back(Limb() | std::uint64_t{1} << 63);
   for (const std::uint64_t d : divisors) {
     ASSERT_EQ(core::ReciprocalWord(d), plain(d)) << d;
+  }
+}
+
+// The reciprocal from an estimate within 0.1 of 2^97 / d is the full
+// iteration's, at the edges of that window and inside it, for the divisors
+// above: where v2 = floor(z - 1/2) lands at either end of what the last
+// step can mend.
+TEST_F(LimbsTest, ReciprocalFromAnEstimateIsTheFullOne) {
+  std::vector<std::uint64_t> divisors{std::uint64_t{1} << 63, (std::uint64_t{1} << 63) + 1,
+                                      ~std::uint64_t{0}, ~std::uint64_t{0} - 1};
+  for (int trial = 0; trial < 200000; ++trial) divisors.push_back(Limb() | std::uint64_t{1} << 63);
+  std::uniform_real_distribution<double> within(-0.099, 0.099);
+  for (const std::uint64_t d : divisors) {
+    // 2^97 / d = q + rest / d, q below 2^34: as a double within 2^-18.
+    mpz_class divisor;
+    mpz_import(divisor.get_mpz_t(), 1, -1, sizeof d, 0, 0, &d);
+    const mpz_class power = mpz_class(1) << 97;
+    const mpz_class q = power / divisor, rest = power % divisor;
+    const double exact = q.get_d() + rest.get_d() / divisor.get_d();
+    for (const double off : {-0.099, 0.0, 0.099, within(rng)}) {
+      ASSERT_EQ(core::ReciprocalNear(d, exact + off), core::ReciprocalWord(d)) << d << " " << off;
+    }
+  }
+}
+
+// A product divisor made with the inverse of its value, even one off by a
+// relative 2^-46 either way, is the one made from the limbs alone: for
+// products of 9 to 32 divisors from 1 to 256, the batches of the stack
+// coder, their inverses multiplied as it multiplies them.
+TEST_F(LimbsTest, ProductDivisorFromAnInverseIsTheSame) {
+  const double slack = 1.0 / static_cast<double>(std::uint64_t{1} << 46);
+  for (int trial = 0; trial < 100000; ++trial) {
+    std::array<std::uint64_t, 4> d{1, 0, 0, 0};
+    double inverse = 1.0;
+    const int size = 9 + static_cast<int>(rng() % 24);
+    const std::uint64_t most = trial % 3 == 0 ? 256 : trial % 3 == 1 ? 8 : 2;
+    bool fits = true;  // not 2^256, which 32 divisors of 256 would make
+    for (int i = 0; i < size; ++i) {
+      const std::uint64_t r = 256 - rng() % most;
+      inverse *= 1.0 / static_cast<double>(r);
+      std::uint64_t carry = 0;
+      for (std::uint64_t& limb : d) {
+        const Wide p = static_cast<Wide>(limb) * r + carry;
+        limb = static_cast<std::uint64_t>(p);
+        carry = static_cast<std::uint64_t>(p >> 64);
+      }
+      fits = fits && carry == 0;
+    }
+    // Below 2^64 no batch goes by a product divisor.
+    if (!fits || d[1] == 0) continue;
+    const int m = d[3] != 0 ? 4 : d[2] != 0 ? 3 : 2;
+    const core::ProductDivisor plain(d.data(), m);
+    for (const double factor : {1.0, 1.0 - slack, 1.0 + slack}) {
+      const core::ProductDivisor fast(d.data(), m, inverse * factor);
+      ASSERT_EQ(fast.count, plain.count);
+      ASSERT_EQ(fast.shift, plain.shift);
+      ASSERT_EQ(fast.limb, plain.limb);
+      ASSERT_EQ(fast.top.high, plain.top.high);
+      ASSERT_EQ(fast.top.low, plain.top.low);
+      ASSERT_EQ(fast.top.reciprocal, plain.top.reciprocal) << trial << " " << factor;
+    }
   }
 }
 

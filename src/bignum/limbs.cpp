@@ -83,6 +83,31 @@ ProductDivisor::ProductDivisor(const std::uint64_t* d, int n) noexcept
 
 namespace {
 
+// 2^exponent, exactly, for an exponent of a normal double: its bits made
+// directly.
+double PowerOfTwo(int exponent) noexcept {
+  const auto bits = static_cast<std::uint64_t>(1023 + exponent) << 52;
+  double power;
+  std::memcpy(&power, &bits, sizeof power);
+  return power;
+}
+
+}  // namespace
+
+// The normalised d is d 2^shift, and its top limb h is it divided by
+// 2^(64 (n - 1)), less below 1, so 2^97 / h is inverse 2^(97 + 64 (n - 1) -
+// shift) within a relative 2^-46 + 2^-63: within 2^34 2^-45 < 0.1, as
+// ReciprocalNear needs. The power of two is exact (its exponent is 98 to
+// 289).
+ProductDivisor::ProductDivisor(const std::uint64_t* d, int n, double inverse) noexcept
+    : count(n),
+      shift(std::countl_zero(d[n - 1])),
+      limb(Normalised(d, n, shift)),
+      top(limb[static_cast<std::size_t>(n - 1)], limb[static_cast<std::size_t>(n - 2)],
+          inverse * PowerOfTwo(97 + 64 * (n - 1) - shift)) {}
+
+namespace {
+
 template <int M, int Skip = 0>
 void DivideSteps(Limbs& n, const ProductDivisor& divisor, int up,
                  std::uint64_t* remainder) noexcept {

@@ -229,6 +229,36 @@ constexpr std::uint64_t ReciprocalWord(std::uint64_t d) noexcept {
   return v3 - static_cast<std::uint64_t>(p >> 64) - d;
 }
 
+// ReciprocalWord(d) from a double z within 0.1 of 2^97 / d, with two
+// multiplications fewer than the full iteration, for a caller that has such
+// an estimate at hand (the stack coder, from its divisors' inverses).
+// With T = 2^128 / d, above 2^64 and at most 2^65, v2 = floor(z - 1/2) is
+// above T / 2^31 - 1.6 and below T / 2^31 - 0.4 (z - 1/2 is exact and
+// positive, z being below 2^34 + 0.1, so truncating gives the floor). Then
+// ReciprocalWord's third step makes e = 2^96 - ceil(v2 d / 2) exactly in
+// 64 bits: it is at least 0 as v2 d < 2^97, and below 2^64 as
+// v2 d > 2^97 - 2 d. That step is a Newton step: with x = 2^31 v2 and
+// delta = T - x, from 0.4 to 1.6 times 2^31, it gives
+// x3 = floor(2x - x^2 / T - t) = floor(T - delta^2 / T - t), with
+// t = v2 (d & v2 & 1) / 2^66 below 2^-32 and delta^2 / T below 0.65. So x3
+// is below T and above T - 1.65: it is floor((2^128 - 1) / d) = ceil(T) - 1
+// or one less, and at least 2^64, the two values the last step tells apart
+// (it adds 1 where (x3 + 1) d stays below 2^128), as it does for
+// ReciprocalWord. v3 below is x3 - 2^64; the last step's high limb of
+// v3 d + d comes from one product and its sum's carry (as a product of
+// the 128-bit v3 + 1 it takes two).
+inline std::uint64_t ReciprocalNear(std::uint64_t d, double z) noexcept {
+  const auto v2 = static_cast<std::uint64_t>(static_cast<std::int64_t>(z - 0.5));
+  const std::uint64_t d0 = d & 1;
+  const std::uint64_t d63 = (d >> 1) + d0;
+  const std::uint64_t e = ((v2 >> 1) & (std::uint64_t{0} - d0)) - v2 * d63;
+  const std::uint64_t v3 = (v2 << 31) + (MulHigh(v2, e) >> 1);
+  std::uint64_t high;
+  const std::uint64_t low = MulWide(v3, d, high);
+  high += low + d < low ? 1 : 0;
+  return v3 - high - d;
+}
+
 // A divisor below 2^64 with what dividing by it with multiplications needs:
 // the divisor shifted until its top bit is set, and its reciprocal
 // floor((2^128 - 1) / norm) - 2^64 (Moller and Granlund, "Improved division
@@ -334,7 +364,12 @@ struct WideDivisor {
       : shift(std::countl_zero(h)),
         high((h << shift) | ((l >> 1) >> (63 - shift))),
         low(l << shift),
-        reciprocal(Reciprocal(high, low)) {}
+        reciprocal(Reciprocal(high, low, Divisor(high).reciprocal)) {}
+
+  // The same from two limbs already normalised (h's top bit set) and z
+  // within 0.1 of 2^97 / h, for ReciprocalNear.
+  WideDivisor(std::uint64_t h, std::uint64_t l, double z) noexcept
+      : shift(0), high(h), low(l), reciprocal(Reciprocal(h, l, ReciprocalNear(h, z))) {}
 
  private:
   // The reciprocal of d1 is lowered by one where d1 v + d0 carries, by one
@@ -344,9 +379,10 @@ struct WideDivisor {
   // way, so the corrections go by masks, not branches: a batch of the
   // stack coder makes one such divisor, beside pushes that a misprediction
   // would throw away.
-  static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0) noexcept {
+  // v is d1's own reciprocal.
+  static constexpr std::uint64_t Reciprocal(std::uint64_t d1, std::uint64_t d0,
+                                            std::uint64_t v) noexcept {
     const auto all = [](bool c) { return std::uint64_t{0} - static_cast<std::uint64_t>(c); };
-    std::uint64_t v = Divisor(d1).reciprocal;
     std::uint64_t p = d1 * v + d0;
     const std::uint64_t carry = all(p < d0);
     const std::uint64_t again = carry & all(p >= d1);
@@ -443,6 +479,9 @@ struct ProductDivisor {
 
   // d[0, count), with d[count - 1] not zero.
   ProductDivisor(const std::uint64_t* d, int count) noexcept;
+  // The same, given a double within a relative 2^-46 of 1 / d: the top
+  // limb's reciprocal then comes from it (ReciprocalNear).
+  ProductDivisor(const std::uint64_t* d, int count, double inverse) noexcept;
 };
 
 // Whether a division by d goes on its limbs above the low one, which is zero

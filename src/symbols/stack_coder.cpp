@@ -19,6 +19,7 @@
 #include "bignum/limbs.hpp"
 #include "bignum/radix94.hpp"
 #include "bignum/wide.hpp"
+#include "symbols/group_divisor.hpp"
 #include "symbols/symbol_coder.hpp"
 
 namespace ppk::core {
@@ -226,13 +227,16 @@ void TakeGroup(int top, Group& g) noexcept { TakeGroup(top, top >= 7 ? 8 : top +
 // test, and joins the rest. Where it fails, g is left unfinished and the
 // batch does not go by thirty-two: the coder goes on by TakeGroup, one
 // symbol at a time, which finds where the group is cut. Entries top down to
-// top - 7 must exist.
-[[gnu::always_inline]] inline bool TakeEight(int top, Group& g) noexcept {
+// top - 7 must exist. With the built-in products inverse is set to the
+// product of the eight divisors' InverseByByte entries, for GroupDivisor.
+[[gnu::always_inline]] inline bool TakeEight(int top, Group& g, double& inverse) noexcept {
   const Probability* const* entry = SymbolStack.data() + top;
   unsigned over = 0;
+  inverse = 1.0;
   const auto take = [&](std::size_t k) {
     const Probability& symbol = **(entry - k);
     const unsigned r = DivisorByByte[symbol.range & 0xFFu];
+    if constexpr (PICTOPAK_NATIVE_WIDE) inverse *= InverseByByte[symbol.range & 0xFFu];
     over |= symbol.offset + r - 1;
     // The record is the step: one 32-bit copy.
     std::uint32_t word;
@@ -414,19 +418,49 @@ int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
 }
 
 // The 32 symbols from stack entry top down into b, each group in place,
-// and the product of their divisors into r; top is 31 or more. Returns the
-// product's limbs, or 0, with b and r unfinished, where the four groups
-// are not all full or the product is below 2^64.
-int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r) noexcept {
+// and the product of their divisors into r, with the built-in products
+// the product of their InverseByByte entries into inverse; top is 31 or
+// more. Returns the
+// product's limbs, or 0, with b, r and inverse unfinished, where the four
+// groups are not all full or the product is below 2^64.
+// With the built-in products each group's reciprocal comes from its
+// inverses (GroupDivisor): four 64-bit products fewer a group than the
+// full iteration, which share the multiplier with the division and the
+// pushes (pack 0.98).
+int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r, double& inverse) noexcept {
+  std::array<double, 4> inverses;
   for (std::size_t g = 0; g < 4; ++g) {
-    if (!TakeEight(top - 8 * static_cast<int>(g), b.run[g])) return 0;
+    if (!TakeEight(top - 8 * static_cast<int>(g), b.run[g], inverses[g])) return 0;
   }
   r = ProductOf(b.run);
   const int limbs = LimbsOf(r);
   if (limbs < 2) return 0;
-  b.divisors = {Divisor(b.run[0].product), Divisor(b.run[1].product), Divisor(b.run[2].product),
-                Divisor(b.run[3].product)};
+  if constexpr (PICTOPAK_NATIVE_WIDE) {
+    inverse = (inverses[0] * inverses[1]) * (inverses[2] * inverses[3]);
+    b.divisors = {
+        GroupDivisor(b.run[0].product, inverses[0]), GroupDivisor(b.run[1].product, inverses[1]),
+        GroupDivisor(b.run[2].product, inverses[2]), GroupDivisor(b.run[3].product, inverses[3])};
+  } else {
+    b.divisors = {Divisor(b.run[0].product), Divisor(b.run[1].product), Divisor(b.run[2].product),
+                  Divisor(b.run[3].product)};
+  }
   return limbs;
+}
+
+// The divisor of a batch's product r, of `limbs` limbs, given the product
+// of its groups' inverses (TakeBatch): within a relative 2^-46 of 1 / r,
+// as the product of 63 roundings to double of exact values, each within
+// 2^-52 in any rounding mode. With the built-in products its top limb's
+// reciprocal comes from that (ReciprocalNear): the next long division
+// waits for it, and starts some 20 dependent instructions sooner (pack
+// 0.97 of the full iteration).
+ProductDivisor BatchDivisor(const std::array<std::uint64_t, 4>& r, int limbs,
+                            double inverse) noexcept {
+  if constexpr (PICTOPAK_NATIVE_WIDE) {
+    return ProductDivisor(r.data(), limbs, inverse);
+  } else {
+    return ProductDivisor(r.data(), limbs);
+  }
 }
 
 // The batch's pushes on its remainder into limbs 0 to 3 of n, which holds
@@ -522,10 +556,11 @@ void PushBesideDivision(Limbs& n, int count, const Batch& batch, const ProductDi
 bool CodeThirtyTwos(Limbs& n) noexcept {
   std::array<Batch, 2> batches;
   std::array<std::uint64_t, 4> product;
-  const int firstLimbs = TakeBatch(SymbolCount - 1, batches[0], product);
+  double inverse = 1.0;
+  const int firstLimbs = TakeBatch(SymbolCount - 1, batches[0], product, inverse);
   if (firstLimbs == 0) return false;
   batches[0].low = {};
-  DivRemProduct(n, ProductDivisor(product.data(), firstLimbs), 4, batches[0].low.data());
+  DivRemProduct(n, BatchDivisor(product, firstLimbs, inverse), 4, batches[0].low.data());
   SymbolCount -= 32;
   for (std::size_t now = 0;; now ^= 1) {
     const Batch& batch = batches[now];
@@ -537,13 +572,13 @@ bool CodeThirtyTwos(Limbs& n) noexcept {
     n.count = count;
     const int length = count > 4 ? ByteLength(n) : 0;
     const int limbs = SymbolCount >= 32 && length <= LongestSafeNumber(32)
-                          ? TakeBatch(SymbolCount - 1, next, product)
+                          ? TakeBatch(SymbolCount - 1, next, product, inverse)
                           : 0;
     if (limbs == 0) {
       EndBatch(n, count, batch);
       return true;
     }
-    const ProductDivisor divisor(product.data(), limbs);
+    const ProductDivisor divisor = BatchDivisor(product, limbs, inverse);
     // The division writes as many limbs of the remainder as R has.
     next.low = {};
     if (Overlapped && count - limbs > 4) {
