@@ -57,16 +57,53 @@ struct SmallDivisor {
   std::uint8_t shift;  // s - 1, or 0 for r = 1
   std::uint16_t gain;  // 256 - r
 };
+
+// Where the wide products are built from 32-bit halves, a product by a
+// multiplier takes its two halves: each table keeps the high half of its
+// multipliers in an array of its own, made with the table, and the low half
+// is loaded from the multiplier's own word, so that a push takes both
+// straight from memory, where splitting the word took it three
+// instructions. Not where the build is made for size (the web page), for
+// which the 2 KB weigh more.
 template <class Entry>
 struct DivisorTable {
   std::array<std::uint64_t, 256> magic;  // m - 2^64, or m'
   std::array<Entry, 256> rest;
+#if !PICTOPAK_NATIVE_WIDE && !defined(__OPTIMIZE_SIZE__)
+  std::array<std::uint32_t, 256> magicHigh;  // magic >> 32
+#endif
 };
 struct DoubledTable {
   std::array<std::uint64_t, 256> magic;        // m'
   std::array<std::uint64_t, 256> doubledGain;  // 2(256 - r)
   std::array<std::uint8_t, 256> shift;         // s
+#if !PICTOPAK_NATIVE_WIDE && !defined(__OPTIMIZE_SIZE__)
+  std::array<std::uint32_t, 256> magicHigh;  // magic >> 32
+#endif
 };
+
+// Entry i's multiplier m of a table, and the high half of it.
+template <class Table>
+constexpr void SetMultiplier(Table& table, std::size_t i, std::uint64_t m) noexcept {
+  table.magic[i] = m;
+#if !PICTOPAK_NATIVE_WIDE && !defined(__OPTIMIZE_SIZE__)
+  table.magicHigh[i] = static_cast<std::uint32_t>(m >> 32);
+#endif
+}
+
+// The high limb of v times the multiplier of entry i of a table.
+template <class Table>
+[[gnu::always_inline]] inline std::uint64_t MulHighByEntry(std::uint64_t v, const Table& table,
+                                                           std::size_t i) noexcept {
+#if !PICTOPAK_NATIVE_WIDE && !defined(__OPTIMIZE_SIZE__)
+  std::uint64_t high = 0;
+  MulWidePortable(
+      v, HalvedMultiplier(static_cast<std::uint32_t>(table.magic[i]), table.magicHigh[i]), high);
+  return high;
+#else
+  return MulHigh(v, table.magic[i]);
+#endif
+}
 
 // s = ceil(log2 r), and ceil(2^(bits + s) / r) modulo 2^64: the two halves
 // of both multipliers.
@@ -105,7 +142,7 @@ constexpr DivisorTable<SmallDivisor> SmallDivisors = [] {
   for (int r = 1; r <= 256; ++r) {
     const Magic m = MagicFor(r, 64);
     const auto i = static_cast<std::size_t>(r % 256);
-    table.magic[i] = m.multiplier;
+    SetMultiplier(table, i, m.multiplier);
     table.rest[i] = {static_cast<std::uint8_t>(m.s > 0 ? 1 : 0),
                      static_cast<std::uint8_t>(m.s > 0 ? m.s - 1 : 0),
                      static_cast<std::uint16_t>(256 - r)};
@@ -118,7 +155,7 @@ constexpr DoubledTable DoubledDivisors = [] {
   for (int r = 1; r <= 256; ++r) {
     const Magic d = MagicFor(r, 63);
     const auto i = static_cast<std::size_t>(r % 256);
-    table.magic[i] = d.multiplier;
+    SetMultiplier(table, i, d.multiplier);
     table.doubledGain[i] = static_cast<std::uint64_t>(2 * (256 - r));
     table.shift[i] = static_cast<std::uint8_t>(d.s);
   }
@@ -131,7 +168,7 @@ constexpr unsigned DivisorOf(std::uint16_t range) noexcept { return ((range + 25
 
 // floor(v / r), for r's low 8 bits i.
 std::uint64_t DivideSmall(std::uint64_t v, std::size_t i) noexcept {
-  const std::uint64_t high = MulHigh(v, SmallDivisors.magic[i]);
+  const std::uint64_t high = MulHighByEntry(v, SmallDivisors, i);
   const SmallDivisor& d = SmallDivisors.rest[i];
   return (high + ((v - high) >> d.halve)) >> d.shift;
 }
@@ -281,7 +318,7 @@ std::uint64_t PushDoubled(std::uint64_t low, const Group& g) noexcept {
     const PushStep& step = g.steps[static_cast<std::size_t>(i)];
     const std::size_t r = step.range & 0xFFu;
     const std::uint64_t gain = DoubledDivisors.doubledGain[r];
-    const std::uint64_t q = MulHigh(w, DoubledDivisors.magic[r]) >> DoubledDivisors.shift[r];
+    const std::uint64_t q = MulHighByEntry(w, DoubledDivisors, r) >> DoubledDivisors.shift[r];
     // w stays below 2^64 through the last but one push; the last doubled
     // value, which can reach 2^64, is only halved (only the last of these
     // sums is kept).
