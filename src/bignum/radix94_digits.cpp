@@ -67,6 +67,13 @@ constexpr Divisor GroupDivisor{PowerOf94(GroupDigits)};
 // t = floor(g M / 2^s) + 1 with M = ceil(2^(p + s) / 94^e) < 2^64 is at
 // least T, and above it by less than g / 2^s + 1 < 3, where 2^p / 94^e is
 // more than 32 (p = 64, s = 58) and more than 23 (p = 57, s = 59).
+// From 32-bit halves the nine products by 94 would be one chain, each
+// waiting for the last. They go as two side by side instead: what j steps
+// leave below the point is the fractional part of 94^j t, (t 94^j) mod
+// 2^57 (as (t - i 2^57) 94 = t 94 mod 2^57 for the integer part i), which
+// one 64-bit product gives, wrapping but keeping the low 57 bits; so the
+// value the sixth digit comes from, ((t 94^4) mod 2^57) 94, starts a
+// second chain beside the first.
 void PutGroup(std::uint64_t group, char* end) noexcept {
 #if PICTOPAK_NATIVE_WIDE
   constexpr int Point = 64, Shift = 58, Below = GroupDigits;
@@ -86,11 +93,15 @@ void PutGroup(std::uint64_t group, char* end) noexcept {
   }
 #else
   constexpr std::uint64_t Fraction = (std::uint64_t{1} << Point) - 1;
-  for (int i = GroupDigits; i > 1; --i) {
+  // Digits 1 to 5 from t, 6 to 9 from u.
+  std::uint64_t u = ((t * PowerOf94(4)) & Fraction) * PrintRadix;
+  for (int i = GroupDigits; i > 5; --i) {
     end[-i] = static_cast<char>((t >> Point) + FirstPrintable);
     t = (t & Fraction) * PrintRadix;
+    end[-i + 5] = static_cast<char>((u >> Point) + FirstPrintable);
+    u = (u & Fraction) * PrintRadix;
   }
-  end[-1] = static_cast<char>((t >> Point) + FirstPrintable);
+  end[-5] = static_cast<char>((t >> Point) + FirstPrintable);
 #endif
 }
 
