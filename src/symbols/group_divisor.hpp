@@ -53,11 +53,13 @@ inline std::uint64_t GroupReciprocal(std::uint64_t norm, int s, double inverse) 
 // Divisor(product), for the product of at most eight divisors from 1 to
 // 256, given the product of their InverseByByte entries.
 inline Divisor GroupDivisor(std::uint64_t product, double inverse) noexcept {
+  const int shift = std::countl_zero(product);
+  const std::uint64_t norm = product << shift;
   Divisor d(1);
   d.value = product;
-  d.shift = std::countl_zero(product);
-  d.norm = product << d.shift;
-  d.reciprocal = GroupReciprocal(d.norm, d.shift, inverse);
+  d.shift = shift;
+  d.norm = norm;
+  d.reciprocal = GroupReciprocal(norm, shift, inverse);
   return d;
 }
 

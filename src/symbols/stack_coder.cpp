@@ -376,8 +376,11 @@ void CodeSixteen(Limbs& n, const Group& first, const Group& second) noexcept {
   ShiftUpBytes(n, 8, static_cast<std::uint64_t>(coded));
 }
 
-// The product of the four groups' divisors, as four limbs.
-std::array<std::uint64_t, 4> ProductOf(const std::array<Group, 4>& run) noexcept {
+// The product of the four groups' divisors, as four limbs. Always inlined:
+// out of line, at -O2, its limbs come back through memory and are copied
+// in 16-byte moves, which wait for the four stores to reach the cache.
+[[gnu::always_inline]] inline std::array<std::uint64_t, 4> ProductOf(
+    const std::array<Group, 4>& run) noexcept {
   const Wide p = static_cast<Wide>(run[0].product) * run[1].product;
   const Wide q = static_cast<Wide>(run[2].product) * run[3].product;
   const auto p1 = static_cast<std::uint64_t>(p >> 64), p0 = static_cast<std::uint64_t>(p);
