@@ -460,13 +460,13 @@ int LimbsOf(const std::array<std::uint64_t, 4>& r) noexcept {
 // The 32 symbols from stack entry top down into b, each group in place,
 // and the product of their divisors into r, with the built-in products
 // the product of their InverseByByte entries into inverse; top is 31 or
-// more. Returns the
-// product's limbs, or 0, with b, r and inverse unfinished, where the four
-// groups are not all full or the product is below 2^64.
+// more. Returns the product's limbs, or 0, with b, r and inverse
+// unfinished, where the four groups are not all full or the product is
+// below 2^64.
 // With the built-in products each group's reciprocal comes from its
-// inverses (GroupDivisor): four 64-bit products fewer a group than the
-// full iteration, which share the multiplier with the division and the
-// pushes (pack 0.98).
+// inverses (GroupDivisor): three integer products where the full iteration
+// takes eight, and the multiplier is shared with the division and the
+// pushes beside it (pack 0.98).
 int TakeBatch(int top, Batch& b, std::array<std::uint64_t, 4>& r, double& inverse) noexcept {
   std::array<double, 4> inverses;
   for (std::size_t g = 0; g < 4; ++g) {
