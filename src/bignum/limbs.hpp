@@ -276,6 +276,14 @@ struct Divisor {
         norm(d << std::countl_zero(d)),
         reciprocal(Reciprocal(d << std::countl_zero(d))) {}
 
+  // The same, given z within 0.1 of 2^97 / norm: the reciprocal then comes
+  // from it (ReciprocalNear).
+  Divisor(std::uint64_t d, double z) noexcept
+      : value(d),
+        shift(std::countl_zero(d)),
+        norm(d << std::countl_zero(d)),
+        reciprocal(ReciprocalNear(d << std::countl_zero(d), z)) {}
+
  private:
   static constexpr std::uint64_t Reciprocal(std::uint64_t norm) noexcept {
     return ReciprocalWord(norm);

@@ -39,28 +39,19 @@ inline constexpr std::array<double, 64> EstimateScales = [] {
   return table;
 }();
 
-// The reciprocal of the normalised norm, whose leading zeros before
-// normalising were s, from inverse, within a relative 2^-48 of 2^s / norm:
-// the product of at most fifteen roundings to double of exact values
-// (eight table entries and seven products), each within 2^-52 in any
-// rounding mode, is that close. Then inverse 2^(97 - s) is within
-// 2^34 2^-48 = 2^-14 of 2^97 / norm (scaling by a power of two is exact),
-// as ReciprocalNear needs.
-inline std::uint64_t GroupReciprocal(std::uint64_t norm, int s, double inverse) noexcept {
-  return ReciprocalNear(norm, inverse * EstimateScales[static_cast<std::size_t>(s)]);
-}
-
 // Divisor(product), for the product of at most eight divisors from 1 to
-// 256, given the product of their InverseByByte entries.
+// 256, given the product of their InverseByByte entries, inverse. That is
+// within a relative 2^-48 of 1 / product: the product of at most fifteen
+// roundings to double of exact values (eight table entries and seven
+// products), each within 2^-52 in any rounding mode, is that close. With
+// s the product's leading zeros, inverse 2^(97 - s) is then within
+// 2^34 2^-48 = 2^-14 of 2^97 / norm (scaling by a power of two is exact),
+// as ReciprocalNear needs. The power comes from a table: a load beside the
+// inverse's products, where making its bits (as the product divisor does,
+// once a batch) lengthened the chain to the reciprocal (pack 1.03).
 inline Divisor GroupDivisor(std::uint64_t product, double inverse) noexcept {
-  const int shift = std::countl_zero(product);
-  const std::uint64_t norm = product << shift;
-  Divisor d(1);
-  d.value = product;
-  d.shift = shift;
-  d.norm = norm;
-  d.reciprocal = GroupReciprocal(norm, shift, inverse);
-  return d;
+  return Divisor(product,
+                 inverse * EstimateScales[static_cast<std::size_t>(std::countl_zero(product))]);
 }
 
 }  // namespace ppk::core
